@@ -1,0 +1,87 @@
+#include "platform/urlpattern/component.hpp"
+
+#include <re2/re2.h>
+
+#include <array>
+
+#include "platform/urlpattern/js_regexp.hpp"
+#include "platform/urlpattern/pattern_strings.hpp"
+
+namespace platform::urlpattern {
+namespace {
+
+std::unexpected<Error> component_error(std::string_view component_name, const std::string& why) {
+  return fail(std::string(component_name) + ": " + why, "url-pattern");
+}
+
+}  // namespace
+
+Result<Component> compile_component(std::string_view component_name, std::string_view input,
+                                    const EncodingCallback& encode, const PatternOptions& options) {
+  auto parts = parse_pattern_string(input, options, encode);
+  if (!parts) return component_error(component_name, parts.error().message);
+
+  Component component;
+  for (const Part& part : *parts) {
+    if (part.type != PartType::regexp) continue;
+    component.has_regexp_groups = true;
+    // Checked alone first, so that an error quotes the group the author wrote.
+    if (auto alone = translate_to_re2(part.value, options.ignore_case); !alone) {
+      return component_error(component_name, "the regexp group (" + part.value + ") cannot be used: " +
+                                                 alone.error().message);
+    }
+  }
+  auto generated = generate_regexp_and_names(*parts, options);
+  auto translated = translate_to_re2(generated.regexp, options.ignore_case);
+  if (!translated) return component_error(component_name, translated.error().message);
+
+  RE2::Options re2_options;
+  re2_options.set_encoding(RE2::Options::EncodingUTF8);
+  re2_options.set_case_sensitive(!options.ignore_case);
+  re2_options.set_log_errors(false);
+  auto regexp = std::make_shared<const RE2>(translated->pattern, re2_options);
+  if (!regexp->ok()) return component_error(component_name, "RE2 rejected the pattern: " + regexp->error());
+  if (static_cast<std::size_t>(regexp->NumberOfCapturingGroups()) != generated.names.size()) {
+    return component_error(component_name, "the regexp groups do not line up with the pattern's groups");
+  }
+  component.pattern_string = generate_pattern_string(*parts, options);
+  component.regexp = std::move(regexp);
+  component.group_names = std::move(generated.names);
+  component.empty_means_unmatched = std::move(translated->empty_means_unmatched);
+  return component;
+}
+
+bool matches(const Component& component, std::string_view input) {
+  return component.regexp->Match(re2::StringPiece(input.data(), input.size()), 0, input.size(),
+                                 RE2::ANCHOR_BOTH, nullptr, 0);
+}
+
+std::optional<std::vector<std::optional<std::string>>> exec(const Component& component, std::string_view input) {
+  const std::size_t groups = component.group_names.size();
+  std::vector<re2::StringPiece> captures(groups + 1);
+  // A group that matched nothing is told apart from one that took no part by its non-null
+  // data, so the text must have an address even when it is empty.
+  const char* text = input.data() != nullptr ? input.data() : "";
+  if (!component.regexp->Match(re2::StringPiece(text, input.size()), 0, input.size(), RE2::ANCHOR_BOTH,
+                               captures.data(), static_cast<int>(captures.size()))) {
+    return std::nullopt;
+  }
+  std::vector<std::optional<std::string>> values(groups);
+  for (std::size_t i = 0; i < groups; ++i) {
+    const re2::StringPiece& capture = captures[i + 1];
+    if (capture.data() == nullptr) continue;
+    if (capture.empty() && component.empty_means_unmatched[i]) continue;
+    values[i] = std::string(capture.data(), capture.size());
+  }
+  return values;
+}
+
+bool matches_special_scheme(const Component& protocol_component) {
+  static constexpr std::array<std::string_view, 6> special = {"ftp", "file", "http", "https", "ws", "wss"};
+  for (std::string_view scheme : special) {
+    if (matches(protocol_component, scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace platform::urlpattern
