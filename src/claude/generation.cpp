@@ -1,0 +1,89 @@
+#include "src/claude/generation.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/process/run.hpp"
+#include "src/claude/child_output.hpp"
+#include "src/claude/status.hpp"
+
+namespace vellumora::claude {
+namespace {
+
+constexpr std::string_view kSignInFirst =
+    "Sign in to Claude Code with a Claude Pro or Max account before using subscription access.";
+constexpr std::string_view kCannotStart =
+    "Claude Code could not be started. Check the Mac app setup.";
+constexpr std::string_view kDidNotComplete = "Claude Code did not complete the Vellumora task";
+constexpr std::string_view kUnreadable = "Claude Code returned an unreadable response.";
+constexpr std::string_view kNoResult = "Claude Code returned no story result.";
+constexpr std::string_view kCouldNotStartTask = "Claude task could not start: ";
+
+// How much of a failed run's error output reaches the user, in characters.
+constexpr std::size_t kErrorExcerptChars = 500;
+
+GenerationOutcome failure(std::string_view message) {
+  return {GenerationOutcome::Kind::failure, std::string(message)};
+}
+
+GenerationOutcome failed_run(const std::vector<std::uint8_t>& err) {
+  std::string excerpt = readable_output(err, kErrorExcerptChars);
+  if (excerpt.empty()) return failure(std::string(kDidNotComplete) + ".");
+  return failure(std::string(kDidNotComplete) + ": " + excerpt);
+}
+
+GenerationOutcome read_result(const std::vector<std::uint8_t>& out) {
+  auto value = parse_json_output(out);
+  if (!value) return failure(kUnreadable);
+  if (!value->is_object()) return failure(kNoResult);
+  auto result = value->find("result");
+  if (result == value->end() || !result->is_string()) return failure(kNoResult);
+  return {GenerationOutcome::Kind::answer, result->get<std::string>()};
+}
+
+}  // namespace
+
+std::vector<std::string> claude_generation_arguments(const ClaudeGenerateRequest& request) {
+  return {"--print",          "--safe-mode",
+          "--no-chrome",      "--tools",
+          "",                 "--permission-mode",
+          "dontAsk",          "--no-session-persistence",
+          "--output-format",  "json",
+          "--model",          request.model,
+          "--system-prompt",  request.system,
+          "--",               request.user};
+}
+
+std::string system_temp_directory() {
+  if (const char* tmpdir = std::getenv("TMPDIR")) return tmpdir;
+#ifdef _CS_DARWIN_USER_TEMP_DIR
+  char path[PATH_MAX];
+  std::size_t length = ::confstr(_CS_DARWIN_USER_TEMP_DIR, path, sizeof path);
+  if (length > 0 && length <= sizeof path) return path;
+#endif
+  return "/tmp";
+}
+
+GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
+  // Only a qualifying subscription sign-in lets a run start; why it does not qualify is for
+  // "claude_status" to say.
+  if (!probe_claude_status().authenticated) return failure(kSignInFirst);
+
+  platform::process::RunOptions options{locate_claude_binary(),
+                                        claude_generation_arguments(request),
+                                        claude_scrubbed_env(), system_temp_directory()};
+  auto run = platform::process::run(options);
+  if (!run) return failure(kCannotStart);
+  // A failed run's standard output, and a successful run's error output, are not looked at.
+  if (!run->exit.success()) return failed_run(run->err);
+  return read_result(run->out);
+}
+
+std::string claude_task_join_failure(const platform::runtime::JoinError& error) {
+  return std::string(kCouldNotStartTask) + error.describe();
+}
+
+}  // namespace vellumora::claude

@@ -1,0 +1,35 @@
+#pragma once
+// One Claude Code generation run for "claude_generate", behind the subscription sign-in check.
+#include <string>
+#include <vector>
+
+#include "platform/runtime/join_error.hpp"
+#include "src/claude/request.hpp"
+
+namespace vellumora::claude {
+
+// The answer is the text of Claude Code's top-level "result"; a failure is a sentence for the
+// user.
+struct GenerationOutcome {
+  enum class Kind { answer, failure };
+  Kind kind = Kind::failure;
+  std::string text;
+};
+
+// Print mode with JSON output, no tools, no session kept; "--" ends the options so a task text
+// that begins with "-" is still read as the prompt. Each text of the request is one whole
+// argument, passed unchanged.
+std::vector<std::string> claude_generation_arguments(const ClaudeGenerateRequest& request);
+
+// TMPDIR when set, taken unchanged even when empty; else the per-user temporary directory
+// where the system has one; else "/tmp".
+std::string system_temp_directory();
+
+// The blocking job: the sign-in probe, then one run of Claude Code in the temporary directory
+// without the provider variables, waited for without a time limit.
+GenerationOutcome run_claude_generation(ClaudeGenerateRequest request);
+
+// What "claude_generate" answers when its job did not complete.
+std::string claude_task_join_failure(const platform::runtime::JoinError& error);
+
+}  // namespace vellumora::claude

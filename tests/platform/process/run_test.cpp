@@ -1,0 +1,189 @@
+#include "platform/process/run.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace platform::process {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Sets (or with none, unsets) one variable and puts the old value back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vlm-process-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+Completed run_ok(RunOptions options) {
+  auto result = run(options);
+  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
+  return result ? std::move(*result) : Completed{};
+}
+
+RunOptions shell(std::string script) { return RunOptions{"/bin/sh", {"-c", std::move(script)}, {}, {}}; }
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
+                                                fs::directory_iterator{}));
+}
+
+bool no_child_left() {
+  errno = 0;
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+TEST(ProcessRunTest, CapturesLargeOutputOnBothStreamsWithoutDeadlock) {
+  // Standard error fills first: a reader that waits for standard output to end would stall.
+  constexpr std::size_t kSize = 20'000'000;
+  auto done = run_ok(shell(
+      "head -c 20000000 /dev/zero | tr '\\0' e >&2; head -c 20000000 /dev/zero | tr '\\0' o"));
+  EXPECT_TRUE(done.exit.success());
+  ASSERT_EQ(done.err.size(), kSize);
+  ASSERT_EQ(done.out.size(), kSize);
+  EXPECT_TRUE(std::all_of(done.err.begin(), done.err.end(), [](auto b) { return b == 'e'; }));
+  EXPECT_TRUE(std::all_of(done.out.begin(), done.out.end(), [](auto b) { return b == 'o'; }));
+}
+
+TEST(ProcessRunTest, StandardInputIsTheNullDevice) {
+  auto done = run_ok(RunOptions{"readlink", {"/proc/self/fd/0"}, {}, {}});
+  EXPECT_EQ(text(done.out), "/dev/null\n");
+  auto read = run_ok(shell("if read -r line; then echo data; else echo eof; fi"));
+  EXPECT_EQ(text(read.out), "eof\n");
+}
+
+TEST(ProcessRunTest, EnvironmentIsTheCurrentOneLessTheRemovedNames) {
+  ScopedEnv keep("VLM_PROCESS_KEEP", "first");
+  ScopedEnv drop("VLM_PROCESS_DROP", "secret");
+  auto options = shell("echo \"${VLM_PROCESS_KEEP-unset} ${VLM_PROCESS_DROP-unset}\"");
+  options.env_remove = {"VLM_PROCESS_DROP", "VLM_PROCESS_NEVER_SET"};
+  EXPECT_EQ(text(run_ok(options).out), "first unset\n");
+
+  ScopedEnv changed("VLM_PROCESS_KEEP", "second");
+  EXPECT_EQ(text(run_ok(options).out), "second unset\n");
+  options.env_remove.clear();
+  EXPECT_EQ(text(run_ok(options).out), "second secret\n");
+}
+
+TEST(ProcessRunTest, WorkingDirectoryIsSetInTheChild) {
+  TempDir dir;
+  auto options = RunOptions{"/bin/pwd", {"-P"}, {}, dir.path().string()};
+  EXPECT_EQ(text(run_ok(options).out), fs::canonical(dir.path()).string() + "\n");
+}
+
+TEST(ProcessRunTest, StartFailuresAreErrorsAndRunNothing) {
+  TempDir dir;
+  const auto marker = dir.path() / "ran";
+  const std::string touch = "touch '" + marker.string() + "'";
+  struct Case {
+    const char* name;
+    RunOptions options;
+  };
+  const Case cases[] = {
+      {"missing directory", RunOptions{"/bin/sh", {"-c", touch}, {}, (dir.path() / "gone").string()}},
+      {"empty directory", RunOptions{"/bin/sh", {"-c", touch}, {}, std::string()}},
+      {"missing path", RunOptions{"/nonexistent/bin/tool", {}, {}, {}}},
+      {"bare name not on PATH", RunOptions{"vlm-surely-absent-tool", {}, {}, {}}},
+      {"empty program", RunOptions{"", {}, {}, {}}},
+      {"NUL in an argument", RunOptions{"/bin/sh", {"-c", touch, std::string("a\0b", 3)}, {}, {}}},
+      {"NUL in the program", RunOptions{std::string("/bin/sh\0x", 9), {"-c", touch}, {}, {}}},
+      {"NUL in the directory", RunOptions{"/bin/sh", {"-c", touch}, {}, std::string("/\0tmp", 5)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = run(c.options);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_FALSE(result.error().message.empty());
+    EXPECT_FALSE(fs::exists(marker));
+  }
+  EXPECT_NE(run(cases[5].options).error().message.find("NUL"), std::string::npos);
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(ProcessRunTest, BareNamesAreLookedUpAlongPath) {
+  TempDir dir;
+  const auto tool = dir.path() / "vlm-path-probe";
+  std::ofstream(tool) << "#!/bin/sh\necho found \"$0\"\n";
+  fs::permissions(tool, fs::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  ScopedEnv path("PATH", dir.path().string() + ":" + (old_path ? old_path : "/usr/bin:/bin"));
+  auto done = run_ok(RunOptions{"vlm-path-probe", {}, {}, {}});
+  EXPECT_EQ(text(done.out), "found " + tool.string() + "\n");
+}
+
+TEST(ProcessRunTest, ReportsExitStatusOrSignal) {
+  struct Case {
+    const char* script;
+    Exit::Kind kind;
+    int value;
+  };
+  const Case cases[] = {
+      {"exit 0", Exit::Kind::exited, 0},
+      {"exit 7", Exit::Kind::exited, 7},
+      {"echo partial; kill -TERM $$", Exit::Kind::signaled, SIGTERM},
+      {"kill -KILL $$", Exit::Kind::signaled, SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto done = run_ok(shell(c.script));
+    EXPECT_EQ(done.exit.kind, c.kind);
+    EXPECT_EQ(done.exit.value, c.value);
+    EXPECT_EQ(done.exit.success(), c.kind == Exit::Kind::exited && c.value == 0);
+  }
+}
+
+TEST(ProcessRunTest, LeavesNoDescriptorOrZombieBehind) {
+  const auto before = open_descriptors();
+  for (int i = 0; i < 5; ++i) {
+    (void)run(shell("echo out; echo err >&2"));
+    (void)run(RunOptions{"/nonexistent/tool", {}, {}, {}});
+    (void)run(RunOptions{"/bin/true", {}, {}, std::string("/nonexistent/dir")});
+    (void)run(RunOptions{"/bin/true", {std::string(1, '\0')}, {}, {}});
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_TRUE(no_child_left());
+}
+
+}  // namespace
+}  // namespace platform::process

@@ -1,0 +1,187 @@
+#include "src/claude/generation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "claude_test_support.hpp"
+
+namespace vellumora::claude {
+namespace {
+
+using namespace testing;
+using Kind = GenerationOutcome::Kind;
+
+const ClaudeGenerateRequest kRequest{"You write scenes.", "Write scene one.", "sonnet", "scene 1"};
+const std::string kSignIn =
+    "Sign in to Claude Code with a Claude Pro or Max account before using subscription access.";
+const std::string kCannotStart = "Claude Code could not be started. Check the Mac app setup.";
+const std::string kIncomplete = "Claude Code did not complete the Vellumora task";
+const std::string kUnreadable = "Claude Code returned an unreadable response.";
+const std::string kNoResult = "Claude Code returned no story result.";
+
+std::string repeat(std::string_view unit, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+TEST(ClaudeGenerationArgumentsTest, FixedOptionsThenTheTaskTextAfterTheEndOfOptions) {
+  const ClaudeGenerateRequest request{"sys \"quoted\" text", "-p --model x", "haiku", "label"};
+  EXPECT_EQ(claude_generation_arguments(request),
+            (std::vector<std::string>{"--print", "--safe-mode", "--no-chrome", "--tools", "",
+                                      "--permission-mode", "dontAsk", "--no-session-persistence",
+                                      "--output-format", "json", "--model", "haiku",
+                                      "--system-prompt", "sys \"quoted\" text", "--",
+                                      "-p --model x"}));
+}
+
+using ClaudeGenerationTest = ClaudeFixture;
+
+TEST_F(ClaudeGenerationTest, TemporaryDirectoryRule) {
+  set_env("TMPDIR", "relative/dir");
+  EXPECT_EQ(system_temp_directory(), "relative/dir");
+  set_env("TMPDIR", "");
+  EXPECT_EQ(system_temp_directory(), "");
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(system_temp_directory(), "/tmp");
+}
+
+struct RunCase {
+  const char* name;
+  std::vector<std::pair<const char*, std::string>> env;
+  ClaudeGenerateRequest request;
+  Kind kind;
+  std::string text;
+  bool ran;  // whether the generation run itself started
+};
+
+TEST_F(ClaudeGenerationTest, Outcomes) {
+  const std::string two_byte_600 = repeat("\xC3\xA9", 600);
+  const RunCase cases[] = {
+      {"answer", {}, kRequest, Kind::answer, "Write scene one.", true},
+      {"task text that looks like an option", {}, {"s", "--version-x", "opus", ""}, Kind::answer,
+       "--version-x", true},
+      {"result kept as it is", {{"FAKE_CLAUDE_RUN_STDOUT", "{\"result\":\"  padded \\n\"}"}},
+       kRequest, Kind::answer, "  padded \n", true},
+      {"empty result", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":""})"}}, kRequest, Kind::answer, "", true},
+      {"error members beside a result",
+       {{"FAKE_CLAUDE_RUN_STDOUT", R"({"is_error":true,"subtype":"error_max_turns","result":"part"})"}},
+       kRequest, Kind::answer, "part", true},
+      {"error output of a successful run ignored", {{"FAKE_CLAUDE_RUN_STDERR", "warning"}},
+       kRequest, Kind::answer, "Write scene one.", true},
+      {"failed run with an error line",
+       {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", "  Error: rate limited\n"},
+        {"FAKE_CLAUDE_RUN_STDOUT", R"({"result":"ignored"})"}},
+       kRequest, Kind::failure, kIncomplete + ": Error: rate limited", true},
+      {"failed run, silent", {{"FAKE_CLAUDE_RUN_EXIT", "1"}}, kRequest, Kind::failure,
+       kIncomplete + ".", true},
+      {"failed run, white space only",
+       {{"FAKE_CLAUDE_RUN_EXIT", "2"}, {"FAKE_CLAUDE_RUN_STDERR", " \n\t\xE3\x80\x80"}}, kRequest,
+       Kind::failure, kIncomplete + ".", true},
+      {"600 two-byte characters",
+       {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", two_byte_600}}, kRequest,
+       Kind::failure, kIncomplete + ": " + two_byte_600.substr(0, 1000), true},
+      {"600 ASCII characters",
+       {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", "\n" + std::string(600, 'x')}},
+       kRequest, Kind::failure, kIncomplete + ": " + std::string(500, 'x'), true},
+      {"invalid UTF-8",
+       {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", "bad \xFF\xC3 end\xE2\x82"}},
+       kRequest, Kind::failure, kIncomplete + ": bad \xEF\xBF\xBD\xEF\xBF\xBD end\xEF\xBF\xBD", true},
+      {"killed by a signal",
+       {{"FAKE_CLAUDE_RUN_SIGNAL", "9"}, {"FAKE_CLAUDE_RUN_STDERR", "stopped midway\n"}}, kRequest,
+       Kind::failure, kIncomplete + ": stopped midway", true},
+      {"empty output", {{"FAKE_CLAUDE_RUN_STDOUT", ""}}, kRequest, Kind::failure, kUnreadable, true},
+      {"text after the object", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":"x"} more)"}}, kRequest,
+       Kind::failure, kUnreadable, true},
+      {"not JSON", {{"FAKE_CLAUDE_RUN_STDOUT", "Done!"}}, kRequest, Kind::failure, kUnreadable, true},
+      {"result a number", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":5})"}}, kRequest, Kind::failure,
+       kNoResult, true},
+      {"result null", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":null})"}}, kRequest, Kind::failure,
+       kNoResult, true},
+      {"no result", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"text":"x"})"}}, kRequest, Kind::failure,
+       kNoResult, true},
+      {"an array", {{"FAKE_CLAUDE_RUN_STDOUT", R"(["result","x"])"}}, kRequest, Kind::failure,
+       kNoResult, true},
+      {"not signed in", {{"FAKE_CLAUDE_AUTH_STDOUT", R"({"loggedIn":false})"}}, kRequest,
+       Kind::failure, kSignIn, false},
+      {"console account",
+       {{"FAKE_CLAUDE_AUTH_STDOUT", R"({"loggedIn":true,"authMethod":"console","subscriptionType":"max"})"}},
+       kRequest, Kind::failure, kSignIn, false},
+      {"not installed", {{"VELLUMORA_CLAUDE_BIN", "/nonexistent/claude"}}, kRequest, Kind::failure,
+       kSignIn, false},
+      {"TMPDIR missing", {{"TMPDIR", "/nonexistent/tmp"}}, kRequest, Kind::failure, kCannotStart, false},
+      {"TMPDIR empty", {{"TMPDIR", ""}}, kRequest, Kind::failure, kCannotStart, false},
+      {"NUL in the system prompt", {}, {std::string("a\0b", 3), "u", "opus", ""}, Kind::failure,
+       kCannotStart, false},
+      {"NUL in the task text", {}, {"s", std::string("\0", 1), "opus", ""}, Kind::failure,
+       kCannotStart, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvSnapshot restore;
+    clear_dumps();
+    for (const auto& [name, value] : c.env) set_env(name, value);
+    auto outcome = run_claude_generation(c.request);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.text, c.text);
+    EXPECT_EQ(dumps("run").size(), c.ran ? 1u : 0u);
+  }
+}
+
+TEST_F(ClaudeGenerationTest, CannotStartOnlyAfterBothChecks) {
+  set_env("TMPDIR", "/nonexistent/tmp");
+  EXPECT_EQ(run_claude_generation(kRequest).text, kCannotStart);
+  EXPECT_EQ(dumps("version").size(), 1u);
+  EXPECT_EQ(dumps("auth").size(), 1u);
+  EXPECT_EQ(dumps("run").size(), 0u);
+}
+
+TEST_F(ClaudeGenerationTest, RunsInTheTemporaryDirectoryWithoutProviderVariables) {
+  for (auto name : CLAUDE_SCRUBBED_ENV) set_env(std::string(name).c_str(), "provider-value");
+  set_env("VLM_CLAUDE_KEPT", "kept");
+  const ClaudeGenerateRequest request{"Be terse.\nReally.", "-- two\n lines", "opus", ""};
+  ASSERT_EQ(run_claude_generation(request).kind, Kind::answer);
+  auto runs = dumps("run");
+  ASSERT_EQ(runs.size(), 1u);
+  const auto& run = runs[0];
+  Json argv = Json::array({FAKE_CLAUDE_PATH});
+  for (const auto& arg : claude_generation_arguments(request)) argv.push_back(arg);
+  EXPECT_EQ(run["argv"], argv);
+  EXPECT_EQ(run["argv"].size(), 17u);
+  EXPECT_EQ(run["cwd"], fs::canonical(tmp_dir()).string());
+  for (auto name : CLAUDE_SCRUBBED_ENV) EXPECT_FALSE(run["env"].contains(std::string(name))) << name;
+  EXPECT_EQ(run["env"]["VLM_CLAUDE_KEPT"], "kept");
+  // The version check still saw them.
+  EXPECT_EQ(dumps("version")[0]["env"]["ANTHROPIC_API_KEY"], "provider-value");
+}
+
+TEST_F(ClaudeGenerationTest, LargeOutputsHaveNoLimit) {
+  const std::string big(20'000'000, 'a');
+  write_file(dir() / "out.json", "{\"result\":\"" + big + "\"}\n");
+  write_file(dir() / "err.txt", std::string(10'000'000, 'e') + std::string(10'000'000, 'f'));
+  set_env("FAKE_CLAUDE_RUN_STDOUT_FILE", (dir() / "out.json").string());
+  set_env("FAKE_CLAUDE_RUN_STDERR_FILE", (dir() / "err.txt").string());
+  auto answered = run_claude_generation(kRequest);
+  EXPECT_EQ(answered.kind, Kind::answer);
+  EXPECT_EQ(answered.text.size(), big.size());
+  EXPECT_EQ(answered.text, big);
+
+  set_env("FAKE_CLAUDE_RUN_EXIT", "1");
+  auto failed = run_claude_generation(kRequest);
+  EXPECT_EQ(failed.text, kIncomplete + ": " + std::string(500, 'e'));
+}
+
+TEST(ClaudeGenerationJoinTest, JoinFailureTexts) {
+  using platform::runtime::JoinError;
+  EXPECT_EQ(claude_task_join_failure({5, JoinError::cancelled, std::nullopt}),
+            "Claude task could not start: task 5 was cancelled");
+  EXPECT_EQ(claude_task_join_failure({6, JoinError::panicked, std::nullopt}),
+            "Claude task could not start: task 6 panicked");
+  EXPECT_EQ(claude_task_join_failure({7, JoinError::panicked, "std::bad_alloc"}),
+            "Claude task could not start: task 7 panicked with message \"std::bad_alloc\"");
+}
+
+}  // namespace
+}  // namespace vellumora::claude
