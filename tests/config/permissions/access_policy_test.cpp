@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "config/permissions/permission_table.hpp"
-#include "config/permissions/remote_origin.hpp"
+#include "config/permissions/capability.hpp"
+#include "config/permissions/capability_resolver.hpp"
+#include "config/permissions/permission_catalogs.hpp"
 #include "platform/acl/access_check.hpp"
 #include "platform/url/url.hpp"
 
@@ -21,7 +22,9 @@ using platform::acl::CommandScope;
 using platform::acl::PermissionTable;
 using ::testing::HasSubstr;
 
-const std::string kOrigin(PRODUCTION_ORIGIN);
+// The program's policy resolved for a studio at an https origin, whatever origin this build
+// points at (the test build points at a stand-in on loopback).
+const std::string kOrigin = "https://vellumora.example";
 constexpr std::string_view kHttps = "https://";
 
 // The studio's host, taken from the origin so that the cases follow the build setting.
@@ -31,7 +34,7 @@ class AccessPolicyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(kOrigin.starts_with(kHttps)) << kOrigin;
-    auto built = build_permission_table();
+    auto built = resolve_capability(build_permission_catalogs(), default_capability(), kOrigin + "/*");
     ASSERT_TRUE(built) << built.error().message;
     table_ = new PermissionTable(std::move(*built));
   }

@@ -1,0 +1,45 @@
+// The baseline: a bare GTK 4 + WebKitGTK program that shows a page and ends when it has loaded.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+static std::string page;
+
+static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer app) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::puts("loaded");
+  std::fflush(stdout);
+  g_application_quit(G_APPLICATION(app));
+}
+
+static void on_activate(GtkApplication* app, gpointer) {
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 832);
+  GtkWidget* view = webkit_web_view_new();
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load), app);
+  gtk_window_set_child(GTK_WINDOW(window), view);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "about:blank");
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bare_webkit <page.html>\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::stringstream text;
+  text << in.rdbuf();
+  page = text.str();
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  GtkApplication* app = gtk_application_new("app.vellumora.bench.bare", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(on_activate), nullptr);
+  char* args[] = {argv[0], nullptr};
+  int status = g_application_run(G_APPLICATION(app), 1, args);
+  g_object_unref(app);
+  return status;
+}

@@ -1,0 +1,33 @@
+// The app facility: what the page may learn about the application.
+#include "platform/app/state.hpp"
+#include "platform/app/core_facilities.hpp"
+
+namespace platform {
+namespace {
+
+using Answer = Json (*)(const AppState&);
+
+PluginCommand answering(Answer answer) {
+  return [answer](CommandRequest request) {
+    request.reply.resolve(answer(*request.webview.app().state()));
+  };
+}
+
+}  // namespace
+
+Plugin app_facility() {
+  Plugin plugin;
+  plugin.name = "app";
+  plugin.commands.emplace("version", answering([](const AppState& a) { return Json(a.config.package.version.to_string()); }));
+  plugin.commands.emplace("name", answering([](const AppState& a) { return Json(a.config.package.name); }));
+  plugin.commands.emplace("identifier", answering([](const AppState& a) { return Json(a.config.settings.identifier); }));
+  plugin.commands.emplace("platform_version", answering([](const AppState& a) { return Json(a.backend->platform_version()); }));
+  plugin.commands.emplace("bundle_type", answering([](const AppState&) { return Json(nullptr); }));
+  plugin.commands.emplace("supports_multiple_windows", answering([](const AppState&) { return Json(true); }));
+  // Application-level listeners serve platforms with a system back button; there is none here.
+  plugin.commands.emplace("register_listener", answering([](const AppState&) { return Json(nullptr); }));
+  plugin.commands.emplace("remove_listener", answering([](const AppState&) { return Json(nullptr); }));
+  return plugin;
+}
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+#include "platform/app/builder.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+
+#include "platform/app/core_facilities.hpp"
+#include "platform/app/state.hpp"
+#include "platform/core/fatal.hpp"
+#include "platform/core/process_arguments.hpp"
+
+namespace platform {
+namespace {
+
+// 16 bytes of the system's entropy, as unpadded base64url.
+std::string make_invoke_key() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (n < 0) fatal("the system's entropy source failed");
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string key;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char b : bytes) {
+    acc = (acc << 8) | b;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      key += alphabet[(acc >> bits) & 63];
+    }
+  }
+  if (bits > 0) key += alphabet[(acc << (6 - bits)) & 63];
+  return key;
+}
+
+}  // namespace
+
+Builder::Builder()
+    : setup_([](ApplicationHandle) -> Result<void> { return {}; }),
+      dispatcher_([](CommandRequest) { return false; }) {}
+
+Builder& Builder::plugin(Plugin plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupFn setup) {
+  setup_ = std::move(setup);
+  default_setup_ = false;
+  return *this;
+}
+
+Builder& Builder::on_menu_event(MenuEventFn handler) {
+  menu_handlers_.push_back(std::move(handler));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(Dispatcher dispatcher) {
+  dispatcher_ = std::move(dispatcher);
+  default_dispatcher_ = false;
+  return *this;
+}
+
+Result<App> Builder::build(ApplicationConfiguration config) {
+  return build(std::move(config), make_default_backend());
+}
+
+Result<App> Builder::build(ApplicationConfiguration config, std::unique_ptr<Backend> backend) {
+  if (!backend) return fail("no backend to run the application on", "app");
+  auto state = std::make_shared<AppState>();
+  state->self = state;
+  state->config = std::move(config);
+  state->backend = std::move(backend);
+  state->plugins = std::move(plugins_);
+  state->core_facilities = core_facilities();
+  state->setup = std::move(setup_);
+  state->menu_handlers = std::move(menu_handlers_);
+  state->dispatcher = std::move(dispatcher_);
+  state->invoke_key = make_invoke_key();
+  state->main_thread = std::this_thread::get_id();
+  for (const Plugin& plugin : state->plugins) {
+    if (!plugin.initialise) continue;
+    const auto& settings = state->config.settings.plugins;
+    auto it = settings.find(plugin.name);
+    static const Json none;
+    if (auto done = plugin.initialise(*state, it == settings.end() ? none : it->second); !done) {
+      return fail("plugins." + plugin.name + ": " + done.error().message, "plugin");
+    }
+  }
+  return App(std::move(state));
+}
+
+void App::run() { std::exit(run_event_loop(process_arguments())); }
+
+int App::run_event_loop(std::vector<std::string> args) {
+  BackendEvents events;
+  events.application_id = state_->config.settings.identifier;
+  std::weak_ptr<AppState> weak = state_;
+  events.page_message = [weak](PageMessage message, PageReply reply) {
+    if (auto app = weak.lock()) on_page_message(*app, std::move(message), std::move(reply));
+  };
+  events.menu_event = [weak](std::string id) {
+    auto app = weak.lock();
+    if (!app) return;
+    ApplicationHandle handle(app);
+    for (const auto& handler : app->menu_handlers) handler(handle, id);
+  };
+  events.opened = [weak](std::vector<std::string> urls) {
+    auto app = weak.lock();
+    if (!app) return;
+    for (const Plugin& plugin : app->plugins)
+      if (plugin.on_open) plugin.on_open(*app, urls, false);
+  };
+  return state_->backend->run(std::move(events), std::move(args),
+                          [weak](std::vector<std::string> urls) {
+                            if (auto app = weak.lock()) on_ready(*app, std::move(urls));
+                          });
+}
+
+void on_ready(AppState& app, std::vector<std::string> launch_urls) {
+  for (const Plugin& plugin : app.plugins)
+    if (plugin.on_open) plugin.on_open(app, launch_urls, true);
+  for (const WindowSettings& window : app.config.settings.app.windows) {
+    if (!window.create) continue;
+    WebviewContent content{page_init_scripts(app), &app.config.assets};
+    if (auto made = app.backend->create_window(window, std::move(content)); !made)
+      fatal("Failed to setup app: " + made.error().message);
+  }
+  if (auto done = app.setup(ApplicationHandle(app.shared())); !done)
+    fatal("Failed to setup app: error encountered during setup hook: " + done.error().message);
+}
+
+const Plugin* AppState::find_plugin(std::string_view name) const {
+  for (const auto* list : {&core_facilities, &plugins})
+    for (const Plugin& plugin : *list)
+      if (plugin.name == name) return &plugin;
+  return nullptr;
+}
+
+std::vector<std::string> page_init_scripts(const AppState& app) {
+  static constexpr std::string_view placeholder = "__VELLUMORA_INVOKE_KEY__";
+  std::vector<std::string> scripts;
+  for (std::string_view script : app.config.page_scripts) {
+    if (script.empty()) continue;
+    std::string text(script);
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
+      text.replace(at, placeholder.size(), app.invoke_key);
+    scripts.push_back(std::move(text));
+  }
+  return scripts;
+}
+
+}  // namespace platform

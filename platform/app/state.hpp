@@ -1,0 +1,62 @@
+#pragma once
+// The running application's state, shared by every handle. Touched on the main thread only,
+// except `backend->post`.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/app/backend.hpp"
+#include "platform/app/builder.hpp"
+#include "platform/app/configuration.hpp"
+#include "platform/menu/menu.hpp"
+
+namespace platform {
+
+// Where the framework serves the embedded assets.
+inline constexpr std::string_view LOCAL_SCHEME = "vellumora-app";
+inline constexpr std::string_view LOCAL_HOST = "localhost";
+
+struct Listener {
+  std::string event;
+  EventHandler handler;
+};
+
+struct AppState {
+  ApplicationConfiguration config;
+  std::unique_ptr<Backend> backend;
+  std::vector<Plugin> plugins;
+  std::vector<Plugin> core_facilities;  // app, event, ...: present in every application
+  SetupFn setup;
+  std::vector<MenuEventFn> menu_handlers;
+  Dispatcher dispatcher;
+
+  std::string invoke_key;  // made afresh at every launch
+  std::thread::id main_thread;
+  std::weak_ptr<AppState> self;
+
+  std::map<std::uint64_t, Listener> listeners;
+  std::uint64_t next_listener = 1;
+  std::optional<menu::Menu> menu;
+
+  // Deep links: the configured schemes and the URLs of the last opening.
+  std::vector<std::string> deep_link_schemes;
+  std::vector<std::string> current_deep_links;
+
+  std::shared_ptr<AppState> shared() const { return self.lock(); }
+  const Plugin* find_plugin(std::string_view name) const;
+};
+
+// The page scripts of a new window, with this launch's invoke key written in.
+std::vector<std::string> page_init_scripts(const AppState& app);
+
+// Creates the configured windows and runs the setup step; a failure ends the process.
+void on_ready(AppState& app, std::vector<std::string> launch_urls);
+
+// A message from a page: access check, then a plugin command or the program's dispatcher.
+void on_page_message(AppState& app, PageMessage message, PageReply reply);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+// The event loop: GtkApplication with single-instance launches and URL opening.
+#include <glib/gstdio.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gtk/gtk_backend.hpp"
+
+namespace platform::gtk {
+namespace {
+
+struct PostedJob {
+  std::function<void()> job;
+};
+
+gboolean run_posted(gpointer data) {
+  static_cast<PostedJob*>(data)->job();
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<PostedJob*>(data); }
+
+bool has_render_node() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  return false;
+}
+
+// WebKitGTK draws blank pages with the DMA-BUF renderer on some GPUs and on Wayland; the user's
+// own choice wins.
+void apply_renderer_workarounds() {
+  if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // Without a GPU (a virtual display), accelerated compositing leaves the page blank.
+  if (!has_render_node() && !g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"))
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() = default;
+GtkBackend::~GtkBackend() = default;
+
+int GtkBackend::run(BackendEvents events, std::vector<std::string> launch_args,
+                    std::function<void(std::vector<std::string>)> ready) {
+  apply_renderer_workarounds();
+  events_ = std::move(events);
+  ready_ = std::move(ready);
+  std::string id = events_.application_id.empty() ? "app.vellumora.shell" : events_.application_id;
+  app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
+                     static_cast<GtkBackend*>(self)->on_activate();
+                   }),
+                   this);
+  g_signal_connect(app_.get(), "open",
+                   G_CALLBACK(+[](GtkApplication*, GFile** files, gint n, gchar*, gpointer self) {
+                     std::vector<std::string> uris;
+                     for (gint i = 0; i < n; ++i) {
+                       char* uri = g_file_get_uri(files[i]);
+                       if (uri) uris.emplace_back(uri);
+                       g_free(uri);
+                     }
+                     static_cast<GtkBackend*>(self)->on_open(std::move(uris));
+                   }),
+                   this);
+  std::vector<char*> argv;
+  static char program[] = "vellumora";
+  argv.push_back(program);
+  for (auto& arg : launch_args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(app_.get()), static_cast<int>(argv.size() - 1), argv.data());
+  return status_ != 0 ? status_ : status;
+}
+
+void GtkBackend::start_ready(std::vector<std::string> urls) {
+  ready_done_ = true;
+  // The application lives as long as it has windows; hold it across the ready step.
+  g_application_hold(G_APPLICATION(app_.get()));
+  ready_(std::move(urls));
+  g_application_release(G_APPLICATION(app_.get()));
+}
+
+void GtkBackend::on_activate() {
+  if (!ready_done_) return start_ready({});
+  for (auto& [label, entry] : windows_) gtk_window_present(entry.window);
+}
+
+void GtkBackend::on_open(std::vector<std::string> uris) {
+  if (!ready_done_) return start_ready(std::move(uris));
+  if (events_.opened) events_.opened(std::move(uris));
+}
+
+void GtkBackend::post(std::function<void()> job) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedJob{std::move(job)}, free_posted);
+}
+
+void GtkBackend::quit(int status) {
+  status_ = status;
+  if (app_) g_application_quit(G_APPLICATION(app_.get()));
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,92 @@
+#pragma once
+// The GTK 4 + WebKitGTK 6.0 backend. Internal to the backend: GTK types stay here.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/backend.hpp"
+#include "platform/assets/embedded_assets.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/menu/menu.hpp"
+
+namespace platform::gtk {
+
+struct WebviewEntry {
+  std::string window;
+  WebKitWebView* view = nullptr;  // owned by its window's widget tree
+};
+
+struct WindowEntry {
+  GtkWindow* window = nullptr;  // owned by the GtkApplication while open
+  GtkBox* content = nullptr;    // the menu bar (once installed) above the web view
+  GtkWidget* menubar = nullptr;
+  std::optional<std::string> badge;
+  std::vector<SignalConnection> signals;
+};
+
+class GtkBackend final : public Backend {
+ public:
+  GtkBackend();
+  ~GtkBackend() override;
+
+  int run(BackendEvents events, std::vector<std::string> launch_args,
+          std::function<void(std::vector<std::string>)> ready) override;
+  void post(std::function<void()> job) override;
+  void quit(int status) override;
+
+  Result<void> create_window(const WindowSettings& settings, WebviewContent content) override;
+  std::optional<std::string> window_of_webview(std::string_view webview) const override;
+  std::vector<std::string> webviews_of_window(std::string_view window) const override;
+  Result<void> eval(std::string_view webview, std::string script) override;
+  Result<std::string> url(std::string_view webview) const override;
+  Result<void> focus(std::string_view window) override;
+  Result<void> set_badge_label(std::string_view window, std::optional<std::string> label) override;
+  Result<void> install_menu(const menu::Menu& menu) override;
+  Result<void> show_notification(const Notification& notification) override;
+  std::string platform_version() const override;
+
+  // For the end-to-end test host and the benchmarks: a page of a web view finished loading.
+  std::function<void(std::string_view webview, std::string_view uri)> load_finished_hook;
+
+  // For the end-to-end test host: evaluates and answers the result as JSON text.
+  void evaluate_with_result(std::string_view webview, std::string script,
+                            std::function<void(Result<std::string>)> done);
+
+  // Called from GTK signal handlers.
+  void on_activate();
+  void on_open(std::vector<std::string> uris);
+  void on_page_message(WebKitWebView* view, JSCValue* value, WebKitScriptMessageReply* reply);
+  void on_window_closed(GtkWindow* window);
+  void on_menu_action(std::string id);
+  const EmbeddedAssetMap* assets() const { return assets_; }
+  GtkApplication* application() const { return app_.get(); }
+  std::optional<std::string> label_of(WebKitWebView* view) const;
+
+ private:
+  void start_ready(std::vector<std::string> urls);
+  void publish_badge(const std::optional<std::string>& label);
+
+  Owned<GtkApplication> app_;
+  BackendEvents events_;
+  std::function<void(std::vector<std::string>)> ready_;
+  bool ready_done_ = false;
+  int status_ = 0;
+  const EmbeddedAssetMap* assets_ = nullptr;
+  bool scheme_registered_ = false;
+  std::map<std::string, WindowEntry, std::less<>> windows_;
+  std::map<std::string, WebviewEntry, std::less<>> webviews_;
+  std::vector<Owned<GSimpleAction>> menu_actions_;
+  Owned<GMenu> menubar_;
+};
+
+// Menu model → GMenu, with the actions the model's items trigger.
+Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,
+                         std::vector<Owned<GSimpleAction>>& actions);
+
+}  // namespace platform::gtk

@@ -1,0 +1,115 @@
+// Windows: one GtkApplicationWindow holding one web view, both under the window's label.
+#include "platform/gtk/gtk_backend.hpp"
+
+namespace platform::gtk {
+
+WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
+                            const WebviewContent& content, bool& scheme_registered);
+
+namespace {
+
+// The window keeps the light look whatever the desktop prefers.
+void force_theme(Theme theme) {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::dark, nullptr);
+  if (theme == Theme::light) {
+    char* name = nullptr;
+    g_object_get(settings, "gtk-theme-name", &name, nullptr);
+    std::string current = name ? name : "";
+    g_free(name);
+    if (current.ends_with("-dark") || current.ends_with(":dark")) g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  }
+}
+
+void apply_background(GtkWindow* window, const Color& c) {
+  Owned<GtkCssProvider> css(gtk_css_provider_new());
+  char rule[128];
+  g_snprintf(rule, sizeof rule, "window.vellumora-window { background-color: rgba(%u,%u,%u,%.3f); }",
+             c.red, c.green, c.blue, c.alpha / 255.0);
+  gtk_css_provider_load_from_data(css.get(), rule, -1);
+  gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)),
+                                             GTK_STYLE_PROVIDER(css.get()),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_widget_add_css_class(GTK_WIDGET(window), "vellumora-window");
+}
+
+}  // namespace
+
+Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewContent content) {
+  if (windows_.contains(settings.label) || webviews_.contains(settings.label))
+    return fail("a window labelled \"" + settings.label + "\" already exists", "gtk");
+  if (!app_) return fail("the application is not running", "gtk");
+  if (content.assets) assets_ = content.assets;
+
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
+  if (settings.theme) force_theme(*settings.theme);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(settings.width), static_cast<int>(settings.height));
+  if (settings.min_width || settings.min_height)
+    gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<int>(settings.min_width.value_or(-1)),
+                                static_cast<int>(settings.min_height.value_or(-1)));
+  gtk_window_set_resizable(window, settings.resizable);
+  gtk_window_set_decorated(window, settings.decorations);
+  gtk_window_set_deletable(window, settings.closable);
+  if (settings.background_color) apply_background(window, *settings.background_color);
+
+  WebKitWebView* view = make_webview(*this, settings, content, scheme_registered_);
+  // The menu bar is a widget of our own above the web view: GtkApplicationWindow's automatic
+  // one does not appear when the menu is installed after the window is shown.
+  GtkBox* box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+  gtk_box_append(box, GTK_WIDGET(view));
+  gtk_window_set_child(window, GTK_WIDGET(box));
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+
+  WindowEntry entry;
+  entry.window = window;
+  entry.content = box;
+  if (menubar_) {
+    entry.menubar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menubar_.get()));
+    gtk_box_prepend(box, entry.menubar);
+  }
+  entry.signals.emplace_back(window, g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWindow* w, gpointer self) {
+                                                        static_cast<GtkBackend*>(self)->on_window_closed(w);
+                                                      }),
+                                                      this));
+  windows_.emplace(settings.label, std::move(entry));
+  webviews_.emplace(settings.label, WebviewEntry{settings.label, view});
+  if (settings.maximized) gtk_window_maximize(window);
+  if (settings.fullscreen) gtk_window_fullscreen(window);
+  if (settings.visible) gtk_window_present(window);
+  return {};
+}
+
+void GtkBackend::on_window_closed(GtkWindow* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second.window != window) continue;
+    std::string label = it->first;
+    std::erase_if(webviews_, [&](const auto& view) { return view.second.window == label; });
+    windows_.erase(it);
+    return;
+  }
+}
+
+std::optional<std::string> GtkBackend::window_of_webview(std::string_view webview) const {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end()) return std::nullopt;
+  return it->second.window;
+}
+
+std::vector<std::string> GtkBackend::webviews_of_window(std::string_view window) const {
+  std::vector<std::string> labels;
+  for (const auto& [label, entry] : webviews_)
+    if (entry.window == window) labels.push_back(label);
+  return labels;
+}
+
+Result<void> GtkBackend::focus(std::string_view window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return fail("no window \"" + std::string(window) + "\"", "gtk");
+  gtk_window_present(it->second.window);
+  return {};
+}
+
+}  // namespace platform::gtk

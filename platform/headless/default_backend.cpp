@@ -1,0 +1,5 @@
+#include "platform/headless/headless_backend.hpp"
+
+namespace platform {
+std::unique_ptr<Backend> make_default_backend() { return std::make_unique<headless::HeadlessBackend>(); }
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "platform/headless/headless_backend.hpp"
+
+#include <mutex>
+
+namespace platform::headless {
+namespace {
+std::mutex posted_lock;  // post() may come from any thread
+}
+
+int HeadlessBackend::run(BackendEvents events, std::vector<std::string> launch_args,
+                         std::function<void(std::vector<std::string>)> ready) {
+  events_ = std::move(events);
+  ready(std::move(launch_args));
+  drain();
+  return 0;
+}
+
+void HeadlessBackend::post(std::function<void()> job) {
+  std::lock_guard guard(posted_lock);
+  rec_->posted.push_back(std::move(job));
+}
+
+void HeadlessBackend::drain() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard guard(posted_lock);
+      if (rec_->posted.empty()) return;
+      job = std::move(rec_->posted.front());
+      rec_->posted.pop_front();
+    }
+    job();
+  }
+}
+
+Result<void> HeadlessBackend::create_window(const WindowSettings& settings, WebviewContent content) {
+  if (rec_->fail_window_creation) return fail("the window system refused the window", "headless");
+  if (rec_->windows.contains(settings.label))
+    return fail("a window labelled \"" + settings.label + "\" already exists", "headless");
+  rec_->windows[settings.label] = WindowRecord{settings, std::nullopt, 0, false, false};
+  std::string start = std::holds_alternative<AppPath>(settings.url)
+                          ? "vellumora-app://localhost/" + std::get<AppPath>(settings.url).path
+                          : std::get<ExternalUrl>(settings.url).url;
+  rec_->webviews[settings.label] = WebviewRecord{settings.label, start, std::move(content.init_scripts), {}, false};
+  return {};
+}
+
+std::optional<std::string> HeadlessBackend::window_of_webview(std::string_view webview) const {
+  auto it = rec_->webviews.find(webview);
+  if (it == rec_->webviews.end()) return std::nullopt;
+  return it->second.window;
+}
+
+std::vector<std::string> HeadlessBackend::webviews_of_window(std::string_view window) const {
+  std::vector<std::string> labels;
+  for (const auto& [label, view] : rec_->webviews)
+    if (view.window == window) labels.push_back(label);
+  return labels;
+}
+
+Result<void> HeadlessBackend::eval(std::string_view webview, std::string script) {
+  auto it = rec_->webviews.find(webview);
+  if (it == rec_->webviews.end()) return fail("no such web view", "headless");
+  if (it->second.fail_eval) return fail("the page refused the script", "headless");
+  it->second.evaluated.push_back(std::move(script));
+  return {};
+}
+
+Result<std::string> HeadlessBackend::url(std::string_view webview) const {
+  auto it = rec_->webviews.find(webview);
+  if (it == rec_->webviews.end()) return fail("no such web view", "headless");
+  return it->second.url;
+}
+
+Result<void> HeadlessBackend::focus(std::string_view window) {
+  auto it = rec_->windows.find(window);
+  if (it == rec_->windows.end()) return fail("no such window", "headless");
+  ++it->second.focus_requests;
+  if (it->second.fail_focus) return fail("the window system refused the focus", "headless");
+  return {};
+}
+
+Result<void> HeadlessBackend::set_badge_label(std::string_view window, std::optional<std::string> label) {
+  auto it = rec_->windows.find(window);
+  if (it == rec_->windows.end()) return fail("no such window", "headless");
+  if (it->second.fail_badge) return fail("the dock refused the badge", "headless");
+  it->second.badge = std::move(label);
+  return {};
+}
+
+Result<void> HeadlessBackend::install_menu(const menu::Menu& menu) {
+  if (rec_->fail_menu) return fail("the menu bar refused the menu", "headless");
+  rec_->menu = menu;
+  return {};
+}
+
+Result<void> HeadlessBackend::show_notification(const Notification& notification) {
+  if (rec_->fail_notification) return fail("no notification server", "headless");
+  rec_->notifications.push_back(notification);
+  return {};
+}
+
+void HeadlessBackend::add_webview(std::string window, std::string webview) {
+  rec_->webviews[std::move(webview)] = WebviewRecord{std::move(window), "about:blank", {}, {}, false};
+}
+
+void HeadlessBackend::close_window(std::string_view window) {
+  std::erase_if(rec_->webviews, [&](const auto& entry) { return entry.second.window == window; });
+  if (auto it = rec_->windows.find(window); it != rec_->windows.end()) rec_->windows.erase(it);
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,81 @@
+#pragma once
+// An in-memory backend that records what was asked of it, for the program's unit tests.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/backend.hpp"
+#include "platform/menu/menu.hpp"
+
+namespace platform::headless {
+
+struct WebviewRecord {
+  std::string window;
+  std::string url;
+  std::vector<std::string> init_scripts;
+  std::vector<std::string> evaluated;  // scripts handed to the page, in order
+  bool fail_eval = false;              // make eval() fail, to test that failures are dropped
+};
+
+struct WindowRecord {
+  WindowSettings settings;
+  std::optional<std::string> badge;
+  int focus_requests = 0;
+  bool fail_focus = false;
+  bool fail_badge = false;
+};
+
+struct Recorder {
+  std::map<std::string, WindowRecord, std::less<>> windows;
+  std::map<std::string, WebviewRecord, std::less<>> webviews;
+  std::vector<Notification> notifications;
+  std::optional<menu::Menu> menu;
+  bool fail_menu = false;
+  bool fail_notification = false;
+  bool fail_window_creation = false;
+  std::deque<std::function<void()>> posted;  // jobs for the main thread, run by drain()
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>())
+      : rec_(std::move(recorder)) {}
+
+  const std::shared_ptr<Recorder>& recorder() const { return rec_; }
+
+  // Runs `ready` at once and then every posted job; returns when none is left.
+  int run(BackendEvents events, std::vector<std::string> launch_args,
+          std::function<void(std::vector<std::string>)> ready) override;
+  void post(std::function<void()> job) override;
+  void quit(int) override {}
+
+  Result<void> create_window(const WindowSettings& settings, WebviewContent content) override;
+  std::optional<std::string> window_of_webview(std::string_view webview) const override;
+  std::vector<std::string> webviews_of_window(std::string_view window) const override;
+  Result<void> eval(std::string_view webview, std::string script) override;
+  Result<std::string> url(std::string_view webview) const override;
+  Result<void> focus(std::string_view window) override;
+  Result<void> set_badge_label(std::string_view window, std::optional<std::string> label) override;
+  Result<void> install_menu(const menu::Menu& menu) override;
+  Result<void> show_notification(const Notification& notification) override;
+  std::string platform_version() const override { return "headless"; }
+
+  // Test hooks: add a web view to a window (to break the one-web-view rule), close a window.
+  void add_webview(std::string window, std::string webview);
+  void close_window(std::string_view window);
+
+  // Runs the jobs posted so far (and those they post).
+  void drain();
+
+  // The events the framework gave run(), for tests that play the system's part.
+  const BackendEvents& events() const { return events_; }
+
+ private:
+  std::shared_ptr<Recorder> rec_;
+  BackendEvents events_;
+};
+
+}  // namespace platform::headless

@@ -1,0 +1,42 @@
+// Plugins whose commands are carried out elsewhere or not at all on this system; each still
+// checks its settings when the application is built.
+#include <algorithm>
+
+#include "platform/plugins/plugins.hpp"
+
+namespace platform::plugins {
+namespace {
+
+Plugin named(std::string name) {
+  Plugin plugin;
+  plugin.name = std::move(name);
+  return plugin;
+}
+
+}  // namespace
+
+Plugin shell() { return named("shell"); }
+Plugin dialog() { return named("dialog"); }
+Plugin fs() { return named("fs"); }
+Plugin notification() { return named("notification"); }
+Plugin process() { return named("process"); }
+
+Plugin updater() {
+  Plugin plugin = named("updater");
+  plugin.initialise = [](AppState&, const Json& settings) -> Result<void> {
+    if (!settings.is_object()) return fail("missing settings: \"endpoints\" and \"pubkey\"", "updater");
+    auto endpoints = settings.find("endpoints");
+    if (endpoints == settings.end() || !endpoints->is_array() ||
+        !std::ranges::all_of(*endpoints, [](const Json& e) {
+          return e.is_string() && e.get_ref<const std::string&>().starts_with("https://");
+        }))
+      return fail("\"endpoints\" must be a list of https addresses", "updater");
+    auto pubkey = settings.find("pubkey");
+    if (pubkey == settings.end() || !pubkey->is_string() || pubkey->get_ref<const std::string&>().empty())
+      return fail("\"pubkey\" must be the update verification key", "updater");
+    return {};
+  };
+  return plugin;
+}
+
+}  // namespace platform::plugins

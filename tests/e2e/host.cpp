@@ -1,0 +1,71 @@
+// The real program on the GTK backend, with a control line on standard input so end-to-end
+// tests can look into the page:  "eval <webview> <script>"  answers  "result <json>"  or
+// "error <text>" on standard output, one line each.
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "config/application_configuration.hpp"
+#include "platform/core/process_arguments.hpp"
+#include "platform/gtk/gtk_backend.hpp"
+#include "src/lib/run.hpp"
+
+namespace {
+
+platform::gtk::GtkBackend* backend = nullptr;
+std::string pending;
+
+void answer(const std::string& line) {
+  std::cout << line << std::endl;
+}
+
+void handle_line(const std::string& line) {
+  if (!line.starts_with("eval ")) return answer("error unknown control line");
+  auto space = line.find(' ', 5);
+  if (space == std::string::npos) return answer("error eval needs a web view and a script");
+  backend->evaluate_with_result(line.substr(5, space - 5), line.substr(space + 1),
+                                [](platform::Result<std::string> result) {
+                                  if (result) answer("result " + *result);
+                                  else answer("error " + result.error().message);
+                                });
+}
+
+gboolean on_stdin(gint fd, GIOCondition, gpointer) {
+  char buffer[65536];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n <= 0) return G_SOURCE_REMOVE;
+  pending.append(buffer, static_cast<std::size_t>(n));
+  for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+    std::string line = pending.substr(0, nl);
+    pending.erase(0, nl + 1);
+    handle_line(line);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main() {
+  auto owned = std::make_unique<platform::gtk::GtkBackend>();
+  backend = owned.get();
+  platform::Builder builder = vellumora::make_builder();
+  auto app = builder.build(vellumora::config::build_application_configuration(
+                               vellumora::config::embedded_asset_table()),
+                           std::move(owned));
+  if (!app) {
+    std::cerr << "error while running Vellumora: " << app.error().message << "\n";
+    return 1;
+  }
+  g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
+  // Benchmarks: report the first finished load of window "main" and end there.
+  if (g_getenv("VELLUMORA_HOST_EXIT_ON_LOAD")) {
+    backend->load_finished_hook = [](std::string_view webview, std::string_view uri) {
+      if (webview != "main") return;
+      answer("loaded " + std::string(uri));
+      std::exit(0);
+    };
+  }
+  return app->run_event_loop(platform::process_arguments());
+}
