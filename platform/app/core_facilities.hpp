@@ -9,6 +9,9 @@ namespace platform {
 
 Plugin event_facility();
 Plugin app_facility();
+Plugin path_facility();
+Plugin window_facility();
+Plugin webview_facility();
 
 std::vector<Plugin> core_facilities();
 

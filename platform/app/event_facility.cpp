@@ -95,6 +95,4 @@ Plugin event_facility() {
   return plugin;
 }
 
-std::vector<Plugin> core_facilities() { return {event_facility(), app_facility()}; }
-
 }  // namespace platform

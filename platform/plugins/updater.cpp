@@ -1,28 +1,13 @@
-// Plugins whose commands are carried out elsewhere or not at all on this system; each still
-// checks its settings when the application is built.
+// The updater: its settings are checked when the application is built.
 #include <algorithm>
 
 #include "platform/plugins/plugins.hpp"
 
 namespace platform::plugins {
-namespace {
-
-Plugin named(std::string name) {
-  Plugin plugin;
-  plugin.name = std::move(name);
-  return plugin;
-}
-
-}  // namespace
-
-Plugin shell() { return named("shell"); }
-Plugin dialog() { return named("dialog"); }
-Plugin fs() { return named("fs"); }
-Plugin notification() { return named("notification"); }
-Plugin process() { return named("process"); }
 
 Plugin updater() {
-  Plugin plugin = named("updater");
+  Plugin plugin;
+  plugin.name = "updater";
   plugin.initialise = [](AppState&, const Json& settings) -> Result<void> {
     if (!settings.is_object()) return fail("missing settings: \"endpoints\" and \"pubkey\"", "updater");
     auto endpoints = settings.find("endpoints");
