@@ -1,0 +1,29 @@
+#include "src/shell/navigation.hpp"
+
+#include <algorithm>
+
+#include "config/identity.hpp"
+
+namespace vellumora {
+
+std::optional<MainWindow> main_window(const platform::ApplicationHandle& app) {
+  auto webview = app.get_webview(config::MAIN_WINDOW_LABEL);
+  if (!webview) return std::nullopt;
+  auto window = webview->window();
+  if (!window) return std::nullopt;
+  // A window that has gained other web views is no longer the window the studio lives in.
+  auto views = window->webviews();
+  bool only_its_own = std::ranges::all_of(
+      views, [&](const platform::WebviewHandle& view) { return view.label() == window->label(); });
+  if (!only_its_own) return std::nullopt;
+  return MainWindow{std::move(*window), std::move(*webview)};
+}
+
+void navigate_in_app(const platform::ApplicationHandle& app, std::string_view path) {
+  auto main = main_window(app);
+  if (!main) return;
+  (void)main->webview.eval(navigation_script(path, in_app_url(path)));
+  (void)main->window.set_focus();
+}
+
+}  // namespace vellumora
