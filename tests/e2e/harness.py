@@ -33,6 +33,8 @@ def options():
     parser.add_argument("--host", required=True)
     parser.add_argument("--origin", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--notification-server")
+    parser.add_argument("--fake-claude")
     return parser.parse_args()
 
 
@@ -103,6 +105,7 @@ class Shell:
                             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
                             "GTK_A11Y": "none", "NO_AT_BRIDGE": "1"})
         environment.update(env or {})
+        self.process_env = environment
         self.process = subprocess.Popen([host, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, env=environment, text=True, bufsize=1)
         self.lines = queue.Queue()
