@@ -5,6 +5,7 @@
 
 #include "platform/app/state.hpp"
 #include "platform/app/core_facilities.hpp"
+#include "platform/ipc/value_description.hpp"
 
 namespace platform {
 namespace {
@@ -15,28 +16,16 @@ bool valid_event_name(std::string_view name) {
   });
 }
 
-// Reads a text argument the way every command does; answers the failure itself.
-std::optional<std::string> text_argument(CommandRequest& request, std::string_view key, bool required) {
-  auto found = find_argument(request.name, request.body, key);
-  if (!found) {
-    request.reply.reject(invalid_args(key, request.name, found.error().message));
-    return std::nullopt;
-  }
-  if (*found == nullptr || (*found)->is_null()) {
-    if (required) request.reply.reject(invalid_args(key, request.name, "command " + request.name + " missing required key " + std::string(key)));
-    else return std::string();
-    return std::nullopt;
-  }
-  if (!(*found)->is_string()) {
-    request.reply.reject(invalid_args(key, request.name, "expected a string"));
-    return std::nullopt;
-  }
-  return (*found)->get<std::string>();
-}
-
+// The event's name, or none after answering why there is none.
 std::optional<std::string> event_name(CommandRequest& request) {
-  auto name = text_argument(request, "event", true);
-  if (name && !valid_event_name(*name)) {
+  auto value = require_argument(request.name, request.body, "event");
+  if (!value || !(*value)->is_string()) {
+    request.reply.reject(invalid_args("event", request.name,
+                                      value ? invalid_type(**value, "a string") : value.error().message));
+    return std::nullopt;
+  }
+  std::string name = (*value)->get<std::string>();
+  if (!valid_event_name(name)) {
     request.reply.reject("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     return std::nullopt;
   }
@@ -66,12 +55,13 @@ void listen(CommandRequest request) {
 }
 
 void unlisten(CommandRequest request) {
-  auto found = find_argument(request.name, request.body, "eventId");
-  if (!found || *found == nullptr || !(*found)->is_number_unsigned()) {
-    request.reply.reject(invalid_args("eventId", request.name, "expected an unsigned integer"));
+  auto value = require_argument(request.name, request.body, "eventId");
+  if (!value || !(*value)->is_number_unsigned()) {
+    request.reply.reject(invalid_args("eventId", request.name,
+                                      value ? invalid_type(**value, "u64") : value.error().message));
     return;
   }
-  request.webview.app().unlisten((*found)->get<std::uint64_t>());
+  request.webview.app().unlisten((*value)->get<std::uint64_t>());
   request.reply.resolve(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One page command as a handler receives it, and the one-shot reply that answers it.
 #include <cstdint>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,8 +68,21 @@ struct CommandRequest {
 Result<const Json*> find_argument(std::string_view command, const InvokeBody& body,
                                   std::string_view key);
 
+// The same for an argument that must be given (JSON null counts as given): absent, the error
+// text is "command <command> missing required key <key>".
+Result<const Json*> require_argument(std::string_view command, const InvokeBody& body,
+                                     std::string_view key);
+
 // "invalid args `<key>` for command `<command>`: <description>"
 std::string invalid_args(std::string_view key, std::string_view command,
                          std::string_view description);
+
+// Optional named arguments by the channel's rules: none when the key is absent, JSON null, or
+// the arguments are not an object. A failure's message is the whole answer for the page,
+// "invalid args `<key>` for command `<command>`: …"; the unsigned integer is expected as "u64".
+Result<std::optional<std::string>> read_text_argument(std::string_view command, const InvokeBody& body,
+                                                      std::string_view key);
+Result<std::optional<std::uint64_t>> read_unsigned_argument(std::string_view command,
+                                                            const InvokeBody& body, std::string_view key);
 
 }  // namespace platform

@@ -29,13 +29,9 @@ platform::runtime::Task<void> claude_status(platform::CommandReply reply) {
 platform::runtime::Task<void> claude_generate(platform::CommandRequest request) {
   platform::CommandReply reply = std::move(request.reply);
 
-  auto argument = platform::find_argument(kGenerateCommand, request.body, kRequestKey);
+  auto argument = platform::require_argument(kGenerateCommand, request.body, kRequestKey);
   if (!argument) {
     reject_argument(reply, argument.error().message);
-    co_return;
-  }
-  if (*argument == nullptr) {
-    reject_argument(reply, "command claude_generate missing required key request");
     co_return;
   }
   auto decoded = decode_claude_generate_request(**argument);

@@ -1,5 +1,7 @@
 #include "src/claude/request.hpp"
 
+#include "platform/ipc/value_description.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -16,23 +18,6 @@ constexpr std::string_view kUserInvalid = "Vellumora's Claude task is invalid.";
 constexpr std::string_view kLabelInvalid = "Vellumora's Claude task label is invalid.";
 constexpr std::string_view kModelUnsupported = "Vellumora requested an unsupported Claude model.";
 
-std::string invalid_type(const platform::Json& found, std::string_view expected) {
-  return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
-}
-
-std::string invalid_length(std::size_t length, std::string_view expected) {
-  return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
-}
-
-std::string describe_float(double number) {
-  char digits[64];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-  std::string text = error == std::errc{} ? std::string(digits, end) : std::to_string(number);
-  // Whole numbers still read as floating point.
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
 ClaudeGenerateRequest from_fields(std::array<std::string, 4>& fields) {
   return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])};
 }
@@ -48,29 +33,6 @@ ClaudeGenerateRequestField claude_generate_request_field(std::string_view name) 
 
 void describe_claude_generate_request(std::string& sink) { sink += "struct ClaudeGenerateRequest"; }
 
-std::string describe_json_value(const platform::Json& value) {
-  using Type = platform::Json::value_t;
-  switch (value.type()) {
-    case Type::null:
-      return "null";
-    case Type::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Type::number_integer:
-    case Type::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Type::number_float:
-      return "floating point `" + describe_float(value.get<double>()) + "`";
-    case Type::string:
-      return "string " + value.dump(-1, ' ', false, platform::Json::error_handler_t::replace);
-    case Type::array:
-      return "sequence";
-    case Type::object:
-    case Type::binary:
-    case Type::discarded:
-      break;
-  }
-  return "map";
-}
 
 std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request(
     const platform::Json& value) {
@@ -81,7 +43,7 @@ std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request
     for (auto it = value.begin(); it != value.end(); ++it) {
       auto field = claude_generate_request_field(it.key());
       if (field == ClaudeGenerateRequestField::skip) continue;
-      if (!it->is_string()) return std::unexpected(invalid_type(*it, kExpectString));
+      if (!it->is_string()) return std::unexpected(platform::invalid_type(*it, kExpectString));
       auto index = static_cast<std::size_t>(field);
       fields[index] = it->get<std::string>();
       given[index] = true;
@@ -95,18 +57,18 @@ std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request
   }
   if (value.is_array()) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i == value.size()) return std::unexpected(invalid_length(i, kExpectFourElements));
-      if (!value[i].is_string()) return std::unexpected(invalid_type(value[i], kExpectString));
+      if (i == value.size()) return std::unexpected(platform::invalid_length(i, kExpectFourElements));
+      if (!value[i].is_string()) return std::unexpected(platform::invalid_type(value[i], kExpectString));
       fields[i] = value[i].get<std::string>();
     }
     if (value.size() > fields.size()) {
-      return std::unexpected(invalid_length(value.size(), kExpectFewerElements));
+      return std::unexpected(platform::invalid_length(value.size(), kExpectFewerElements));
     }
     return from_fields(fields);
   }
   std::string expected;
   describe_claude_generate_request(expected);
-  return std::unexpected(invalid_type(value, expected));
+  return std::unexpected(platform::invalid_type(value, expected));
 }
 
 std::optional<std::string> validate_claude_generate_request(const ClaudeGenerateRequest& request) {

@@ -36,10 +36,6 @@ ClaudeGenerateRequestField claude_generate_request_field(std::string_view name);
 // Appends "struct ClaudeGenerateRequest", what the decoder expects of the whole value.
 void describe_claude_generate_request(std::string& sink);
 
-// How the decoder names a value it did not expect: "null", "boolean `true`", "integer `-3`",
-// "floating point `1.5`", "string "…"", "sequence" or "map".
-std::string describe_json_value(const platform::Json& value);
-
 // An object (members visited in the order it holds them) or an array of four texts; the error
 // is the decoder's text.
 std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request(

@@ -1,7 +1,7 @@
 #include "src/shell/navigation_script.hpp"
 
 #include "config/build_settings.hpp"
-#include "src/shell/script_quote.hpp"
+#include "platform/ipc/value_description.hpp"
 
 namespace vellumora {
 
@@ -13,11 +13,11 @@ std::string in_app_url(std::string_view path) {
 }
 
 std::string navigation_script(std::string_view path, std::string_view url) {
-  const std::string quoted_url = quote_script_text(url);
+  const std::string quoted_url = platform::quote_script_text(url);
   std::string script =
       "(function(){ try { if (typeof window.__VELLUMORA_NAVIGATE__ === 'function') { "
       "window.__VELLUMORA_NAVIGATE__(";
-  script += quote_script_text(path);
+  script += platform::quote_script_text(path);
   script += "); } else { location.assign(";
   script += quoted_url;
   script += "); } } catch (e) { location.assign(";

@@ -9,7 +9,7 @@
 #include "platform/headless/test_app.hpp"
 #include "src/shell/deep_link.hpp"
 #include "src/shell/navigation.hpp"
-#include "src/shell/script_quote.hpp"
+#include "platform/ipc/value_description.hpp"
 #include "src/shell/shell.hpp"
 
 namespace {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4:
       vellumora::handle_deep_link(app.handle, input);
       if (!vellumora::deep_link_path(input).starts_with('/')) std::abort();
-      check_literal(vellumora::quote_script_text(input));
+      check_literal(platform::quote_script_text(input));
       break;
   }
   // Keep the recorder from growing across runs.

@@ -4,11 +4,14 @@
 
 #include "config/build_settings.hpp"
 #include "src/shell/navigation.hpp"
-#include "src/shell/script_quote.hpp"
+#include "platform/ipc/value_description.hpp"
 #include "tests/src/shell/shell_fixture.hpp"
 
 namespace vellumora::testing {
 namespace {
+
+using platform::quote_script_text;
+using platform::quote_text;
 
 const std::string ORIGIN(config::PRODUCTION_ORIGIN);
 

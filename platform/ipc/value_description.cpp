@@ -1,12 +1,13 @@
-#include "src/shell/script_quote.hpp"
+#include "platform/ipc/value_description.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
-namespace vellumora {
+namespace platform {
 namespace {
 
 bool escaped_by_code_point(UChar32 c) {
@@ -80,9 +81,59 @@ std::string quote(std::string_view text, bool for_script) {
   return out;
 }
 
+// Shortest round-trip digits without an exponent, always with a decimal point: 1.5, 1000.0.
+std::string float_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char digits[400];
+  auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr;
+  std::string text(digits, end);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
 }  // namespace
 
 std::string quote_text(std::string_view text) { return quote(text, false); }
 std::string quote_script_text(std::string_view text) { return quote(text, true); }
 
-}  // namespace vellumora
+std::string describe_json_value(const Json& value) {
+  using Type = Json::value_t;
+  switch (value.type()) {
+    case Type::null:
+      return "null";
+    case Type::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Type::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Type::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Type::number_float:
+      return "floating point `" + float_text(value.get<double>()) + "`";
+    case Type::string:
+      return "string " + quote_text(value.get_ref<const std::string&>());
+    case Type::array:
+      return "sequence";
+    case Type::object:
+      return "map";
+    case Type::binary:
+      return "byte array";
+    case Type::discarded:
+      break;
+  }
+  return "no value";
+}
+
+std::string invalid_type(const Json& found, std::string_view expected) {
+  return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_value(const Json& found, std::string_view expected) {
+  return "invalid value: " + describe_json_value(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_length(std::size_t length, std::string_view expected) {
+  return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
+}
+
+}  // namespace platform
