@@ -1,0 +1,77 @@
+#include "platform/plugins/fs/arguments.hpp"
+
+namespace platform::plugins::files {
+namespace {
+
+Error invalid(const CommandRequest& request, std::string_view key, std::string_view why) {
+  return Error{invalid_args(key, request.name, why), "args"};
+}
+
+Result<const Json*> present(const CommandRequest& request, std::string_view key, std::string_view expected) {
+  auto value = find_argument(request.name, request.body, key);
+  if (!value) return std::unexpected(Error{value.error().message, "args"});
+  if (*value == nullptr || (*value)->is_null()) return std::unexpected(invalid(request, key, std::string(expected) + ", got nothing"));
+  return *value;
+}
+
+}  // namespace
+
+Result<PathArguments> path_arguments(const CommandRequest& request) {
+  PathArguments args;
+  auto path = text_argument(request, "path");
+  if (!path) return std::unexpected(path.error());
+  args.path = std::move(*path);
+  auto options = find_argument(request.name, request.body, "options");
+  if (!options) return std::unexpected(Error{options.error().message, "args"});
+  if (*options != nullptr && !(*options)->is_null()) {
+    if (!(*options)->is_object()) return std::unexpected(invalid(request, "options", "expected an object"));
+    args.options = **options;
+  }
+  if (auto base = args.options.find("baseDir"); base != args.options.end() && !base->is_null()) {
+    auto parsed = base->is_string() ? paths::parse_base(base->get_ref<const std::string&>()) : std::nullopt;
+    if (!parsed)
+      return std::unexpected(invalid(request, "options.baseDir",
+                                     "expected a base directory such as \"Download\" or \"$DOWNLOAD\", got " + base->dump()));
+    args.base_dir = parsed;
+  }
+  return args;
+}
+
+Result<bool> option_flag(const CommandRequest& request, const PathArguments& args,
+                         std::string_view key, bool fallback) {
+  auto it = args.options.find(key);
+  if (it == args.options.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) return std::unexpected(invalid(request, "options." + std::string(key), "expected true or false"));
+  return it->get<bool>();
+}
+
+Result<std::string> text_argument(const CommandRequest& request, std::string_view key) {
+  auto value = present(request, key, "expected a string");
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_string()) return std::unexpected(invalid(request, key, "expected a string"));
+  return (*value)->get<std::string>();
+}
+
+Result<std::vector<std::uint8_t>> bytes_argument(const CommandRequest& request, std::string_view key) {
+  constexpr std::string_view expected = "expected an array of byte values (0 to 255)";
+  auto value = present(request, key, expected);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_array()) return std::unexpected(invalid(request, key, expected));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve((*value)->size());
+  for (const auto& b : **value) {
+    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return std::unexpected(invalid(request, key, expected));
+    bytes.push_back(b.get<std::uint8_t>());
+  }
+  return bytes;
+}
+
+Result<std::uint64_t> rid_argument(const CommandRequest& request) {
+  constexpr std::string_view expected = "expected a resource id";
+  auto value = present(request, "rid", expected);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_number_unsigned()) return std::unexpected(invalid(request, "rid", expected));
+  return (*value)->get<std::uint64_t>();
+}
+
+}  // namespace platform::plugins::files

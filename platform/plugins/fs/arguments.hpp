@@ -1,0 +1,34 @@
+#pragma once
+// The file commands' arguments. Failures are complete texts naming the command and the key
+// (source "args").
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ipc/command.hpp"
+#include "platform/paths/base_directory.hpp"
+
+namespace platform::plugins::files {
+
+// `path` and the `options` object (absent or null: no options).
+struct PathArguments {
+  std::string path;
+  Json options = Json::object();
+  std::optional<paths::BaseDirectory> base_dir;  // options.baseDir
+};
+
+Result<PathArguments> path_arguments(const CommandRequest& request);
+
+// options.<key>, `fallback` when absent or null.
+Result<bool> option_flag(const CommandRequest& request, const PathArguments& args,
+                         std::string_view key, bool fallback);
+
+Result<std::string> text_argument(const CommandRequest& request, std::string_view key);
+
+// An array of byte values 0 to 255.
+Result<std::vector<std::uint8_t>> bytes_argument(const CommandRequest& request, std::string_view key);
+
+Result<std::uint64_t> rid_argument(const CommandRequest& request);
+
+}  // namespace platform::plugins::files

@@ -1,0 +1,59 @@
+#pragma once
+// The real application configuration on the headless backend, with a home directory of its
+// own, driven as the page drives it: JSON messages through the command channel.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "config/application_configuration.hpp"
+#include "platform/app/state.hpp"
+#include "platform/headless/test_app.hpp"
+#include "tests/platform/paths/temp_home.hpp"
+
+namespace vellumora::testing {
+
+struct Answer {
+  bool ok = false;
+  std::string text;  // the JSON text of the answer
+  int count = 0;
+  platform::Json value() const { return platform::Json::parse(text, nullptr, false); }
+};
+
+class PageChannel {
+ public:
+  explicit PageChannel(platform::Builder builder) {
+    auto started = platform::headless::start_test_app(
+        std::move(builder), config::build_application_configuration(config::embedded_asset_table()));
+    if (!started) throw std::runtime_error(started.error().message);
+    app_ = std::move(*started);
+  }
+
+  Answer send(const platform::Json& message) {
+    Answer answer;
+    std::string url = app_.recorder->webviews.at("main").url;
+    app_.backend->events().page_message(platform::PageMessage{"main", url, message.dump()},
+                                        [&answer](bool ok, std::string text) {
+                                          answer.ok = ok;
+                                          answer.text = std::move(text);
+                                          ++answer.count;
+                                        });
+    app_.backend->drain();
+    return answer;
+  }
+
+  Answer invoke(const std::string& cmd, platform::Json args = platform::Json::object()) {
+    return send({{"key", app_.handle.state()->invoke_key}, {"cmd", cmd}, {"args", std::move(args)}});
+  }
+
+  Answer invoke_bytes(const std::string& cmd, std::vector<std::uint8_t> bytes) {
+    return send({{"key", app_.handle.state()->invoke_key}, {"cmd", cmd}, {"bytes", std::move(bytes)}});
+  }
+
+  const std::string& identifier() const { return app_.handle.config().settings.identifier; }
+
+ private:
+  platform::headless::TestApp app_;
+};
+
+}  // namespace vellumora::testing
