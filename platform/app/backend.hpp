@@ -2,6 +2,7 @@
 // What a backend provides: the event loop, windows with web views, and the system services
 // behind them. Windows and web views are named by label. Every method but post() is called on
 // the main thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,81 @@ struct BackendEvents {
   std::function<void(std::vector<std::string> urls)> opened;
 };
 
+// ---- Records of the window, web-view, dialog and opener services (see the end of Backend) ----
+// Sizes and positions in physical pixels.
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct WindowInfo {
+  std::string title;
+  PhysicalSize inner_size;  // the content area
+  PhysicalSize outer_size;  // with the frame the toolkit draws
+  // None where the display server keeps window positions to itself (Wayland).
+  std::optional<PhysicalPosition> inner_position;
+  std::optional<PhysicalPosition> outer_position;
+  double scale_factor = 1.0;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool minimized = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool always_on_top = false;
+  bool visible = true;
+  bool enabled = true;
+  Theme theme = Theme::light;
+};
+
+struct MonitorInfo {
+  std::optional<std::string> name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  PhysicalPosition work_position;
+  PhysicalSize work_size;
+  double scale_factor = 1.0;
+};
+
+// A web view's place inside its window.
+struct WebviewBounds {
+  PhysicalPosition position;
+  PhysicalSize size;
+};
+
+enum class MessageKind { info, warning, error };
+struct MessageDialog {
+  std::string message;
+  std::optional<std::string> title;  // none: the parent window's title
+  MessageKind kind = MessageKind::info;
+  std::optional<std::string> ok_label;
+};
+// True when the user acknowledged the message, false when the dialog was dismissed.
+using MessageDialogDone = std::function<void(Result<bool>)>;
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot; "*" takes every file
+};
+enum class FileDialogMode { open, save };
+struct FileDialog {
+  FileDialogMode mode = FileDialogMode::open;
+  bool multiple = false;   // open only
+  bool directory = false;  // open only: choose folders
+  std::vector<FileFilter> filters;
+  std::optional<std::string> default_path;  // a folder, or a file (its folder and name)
+  std::optional<std::string> title;
+};
+// The chosen paths; none when the user cancelled.
+using FileDialogDone = std::function<void(Result<std::optional<std::vector<std::string>>>)>;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -66,6 +142,25 @@ class Backend {
 
   // The name and version of the platform under the framework, e.g. "WebKitGTK 2.50.1".
   virtual std::string platform_version() const = 0;
+
+  // ---- The window, web-view, dialog and opener services of the facilities and plugins ----
+  // Dialog answers come through `done`, on the main thread, once; nothing here waits for the
+  // user.
+  virtual std::vector<std::string> windows() const = 0;  // labels of the open windows
+  virtual Result<WindowInfo> window_info(std::string_view window) const = 0;
+  virtual Result<void> set_title(std::string_view window, std::string title) = 0;
+  virtual Result<void> toggle_maximize(std::string_view window) = 0;
+  virtual std::vector<MonitorInfo> monitors() const = 0;  // the primary monitor first
+  virtual std::optional<MonitorInfo> monitor_of_window(std::string_view window) const = 0;
+  virtual Result<WebviewBounds> webview_bounds(std::string_view webview) const = 0;
+  // Turns the developer tools on for the web view and shows them, or hides them when shown.
+  virtual Result<void> toggle_devtools(std::string_view webview) = 0;
+  virtual void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) = 0;
+  virtual void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) = 0;
+  // Hands an address that the caller has checked to the system's handler for its scheme.
+  virtual Result<void> open_uri(const std::string& uri) = 0;
+  // Ends the event loop; when it has ended the process runs itself again with the same arguments.
+  virtual Result<void> restart() = 0;
 };
 
 // The backend of the executable this library is linked into.

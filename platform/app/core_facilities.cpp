@@ -1,9 +1,12 @@
 #include "platform/app/core_facilities.hpp"
+#include "platform/app/unavailable.hpp"
 
 namespace platform {
 
 std::vector<Plugin> core_facilities() {
-  return {app_facility(), event_facility(), path_facility(), webview_facility(), window_facility()};
+  std::vector<Plugin> all = {app_facility(), event_facility(), path_facility(), webview_facility(), window_facility()};
+  for (Plugin& facility : unavailable_facilities()) all.push_back(std::move(facility));
+  return all;
 }
 
 }  // namespace platform

@@ -83,6 +83,22 @@ class GtkBackend final : public Backend {
   std::map<std::string, WebviewEntry, std::less<>> webviews_;
   std::vector<Owned<GSimpleAction>> menu_actions_;
   Owned<GMenu> menubar_;
+
+ public:
+  // ---- Window, web-view, dialog and opener services: window_ops.cpp, dialogs.cpp, opener.cpp,
+  // restart.cpp ----
+  std::vector<std::string> windows() const override;
+  Result<WindowInfo> window_info(std::string_view window) const override;
+  Result<void> set_title(std::string_view window, std::string title) override;
+  Result<void> toggle_maximize(std::string_view window) override;
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<MonitorInfo> monitor_of_window(std::string_view window) const override;
+  Result<WebviewBounds> webview_bounds(std::string_view webview) const override;
+  Result<void> toggle_devtools(std::string_view webview) override;
+  void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) override;
+  void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) override;
+  Result<void> open_uri(const std::string& uri) override;
+  Result<void> restart() override;
 };
 
 // Menu model → GMenu, with the actions the model's items trigger.

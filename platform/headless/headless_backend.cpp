@@ -110,3 +110,97 @@ void HeadlessBackend::close_window(std::string_view window) {
 }
 
 }  // namespace platform::headless
+
+// ---- Window, dialog and opener services ----
+namespace platform::headless {
+namespace {
+
+WindowInfo from_settings(const WindowSettings& s) {
+  WindowInfo info;
+  info.title = s.title;
+  info.inner_size = {static_cast<std::uint32_t>(s.width), static_cast<std::uint32_t>(s.height)};
+  info.outer_size = info.inner_size;
+  info.inner_position = PhysicalPosition{static_cast<std::int32_t>(s.x.value_or(0)), static_cast<std::int32_t>(s.y.value_or(0))};
+  info.outer_position = info.inner_position;
+  info.fullscreen = s.fullscreen;
+  info.maximized = s.maximized;
+  info.focused = s.focus;
+  info.decorated = s.decorations;
+  info.resizable = s.resizable;
+  info.maximizable = s.maximizable;
+  info.minimizable = s.minimizable;
+  info.closable = s.closable;
+  info.always_on_top = s.always_on_top;
+  info.visible = s.visible;
+  info.theme = s.theme.value_or(Theme::light);
+  return info;
+}
+
+}  // namespace
+
+std::vector<std::string> HeadlessBackend::windows() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : rec_->windows) labels.push_back(label);
+  return labels;
+}
+
+Result<WindowInfo> HeadlessBackend::window_info(std::string_view window) const {
+  auto it = rec_->windows.find(window);
+  if (it == rec_->windows.end()) return fail("no such window", "headless");
+  return rec_->window_state.try_emplace(std::string(window), from_settings(it->second.settings)).first->second;
+}
+
+Result<void> HeadlessBackend::set_title(std::string_view window, std::string title) {
+  if (!window_info(window)) return fail("no such window", "headless");
+  rec_->window_state.find(window)->second.title = std::move(title);
+  return {};
+}
+
+Result<void> HeadlessBackend::toggle_maximize(std::string_view window) {
+  if (!window_info(window)) return fail("no such window", "headless");
+  auto& info = rec_->window_state.find(window)->second;
+  info.maximized = !info.maximized;
+  return {};
+}
+
+std::optional<MonitorInfo> HeadlessBackend::monitor_of_window(std::string_view window) const {
+  if (!rec_->windows.contains(window) || rec_->monitors.empty()) return std::nullopt;
+  return rec_->monitors.front();
+}
+
+Result<WebviewBounds> HeadlessBackend::webview_bounds(std::string_view webview) const {
+  auto window = window_of_webview(webview);
+  if (!window) return fail("no such web view", "headless");
+  auto info = window_info(*window);
+  if (!info) return std::unexpected(info.error());
+  return WebviewBounds{{0, 0}, info->inner_size};
+}
+
+Result<void> HeadlessBackend::toggle_devtools(std::string_view webview) {
+  if (!rec_->webviews.contains(webview)) return fail("no such web view", "headless");
+  ++rec_->devtools_toggles[std::string(webview)];
+  return {};
+}
+
+void HeadlessBackend::show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) {
+  rec_->message_dialogs.push_back({std::string(window), std::move(dialog), std::move(done)});
+}
+
+void HeadlessBackend::show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) {
+  rec_->file_dialogs.push_back({std::string(window), std::move(dialog), std::move(done)});
+}
+
+Result<void> HeadlessBackend::open_uri(const std::string& uri) {
+  if (rec_->fail_open_uri) return fail("no handler for the address", "headless");
+  rec_->opened_uris.push_back(uri);
+  return {};
+}
+
+Result<void> HeadlessBackend::restart() {
+  if (rec_->fail_restart) return fail("the program cannot be found again", "headless");
+  ++rec_->restarts;
+  quit(0);
+  return {};
+}
+
+}  // namespace platform::headless

@@ -37,6 +37,29 @@ struct Recorder {
   bool fail_notification = false;
   bool fail_window_creation = false;
   std::deque<std::function<void()>> posted;  // jobs for the main thread, run by drain()
+
+  // Window, dialog and opener services. A window's state is made from its settings when it is
+  // first asked for; tests may change it then.
+  std::map<std::string, WindowInfo, std::less<>> window_state;
+  std::vector<MonitorInfo> monitors = {MonitorInfo{"headless-0", {0, 0}, {1920, 1080}, {0, 0}, {1920, 1040}, 1.0}};
+  std::map<std::string, int, std::less<>> devtools_toggles;  // by web view
+  struct PendingMessage {
+    std::string window;
+    MessageDialog dialog;
+    MessageDialogDone done;  // the test answers through it
+  };
+  struct PendingFiles {
+    std::string window;
+    FileDialog dialog;
+    FileDialogDone done;
+  };
+  std::vector<PendingMessage> message_dialogs;
+  std::vector<PendingFiles> file_dialogs;
+  std::vector<std::string> opened_uris;
+  bool fail_open_uri = false;
+  bool fail_restart = false;
+  std::optional<int> quit_status;
+  int restarts = 0;
 };
 
 class HeadlessBackend final : public Backend {
@@ -50,7 +73,7 @@ class HeadlessBackend final : public Backend {
   int run(BackendEvents events, std::vector<std::string> launch_args,
           std::function<void(std::vector<std::string>)> ready) override;
   void post(std::function<void()> job) override;
-  void quit(int) override {}
+  void quit(int status) override { rec_->quit_status = status; }
 
   Result<void> create_window(const WindowSettings& settings, WebviewContent content) override;
   std::optional<std::string> window_of_webview(std::string_view webview) const override;
@@ -62,6 +85,19 @@ class HeadlessBackend final : public Backend {
   Result<void> install_menu(const menu::Menu& menu) override;
   Result<void> show_notification(const Notification& notification) override;
   std::string platform_version() const override { return "headless"; }
+
+  std::vector<std::string> windows() const override;
+  Result<WindowInfo> window_info(std::string_view window) const override;
+  Result<void> set_title(std::string_view window, std::string title) override;
+  Result<void> toggle_maximize(std::string_view window) override;
+  std::vector<MonitorInfo> monitors() const override { return rec_->monitors; }
+  std::optional<MonitorInfo> monitor_of_window(std::string_view window) const override;
+  Result<WebviewBounds> webview_bounds(std::string_view webview) const override;
+  Result<void> toggle_devtools(std::string_view webview) override;
+  void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) override;
+  void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) override;
+  Result<void> open_uri(const std::string& uri) override;
+  Result<void> restart() override;
 
   // Test hooks: add a web view to a window (to break the one-web-view rule), close a window.
   void add_webview(std::string window, std::string webview);

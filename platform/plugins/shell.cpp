@@ -1,10 +1,54 @@
+// The shell plugin opens web, mail and telephone addresses with the system's handler. Local
+// files, programs and every other scheme are refused: opening those is not the page's to ask.
+#include <algorithm>
+#include <array>
+
+#include "platform/app/command_arguments.hpp"
+#include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
+#include "platform/url/url.hpp"
 
 namespace platform::plugins {
+namespace {
+
+constexpr std::array<std::string_view, 4> OPENABLE_SCHEMES = {"http", "https", "mailto", "tel"};
+
+// The address as the system opener must see it: the parsed URL's own serialisation, so that
+// what was checked and what is opened cannot differ.
+Result<std::string> openable_address(std::string_view text) {
+  auto parsed = url::parse(text);
+  if (!parsed) return fail("plugin:shell|open refused the address: it is not a URL", "shell");
+  if (std::ranges::find(OPENABLE_SCHEMES, parsed->scheme) == OPENABLE_SCHEMES.end())
+    return fail("plugin:shell|open refused the scheme \"" + parsed->scheme +
+                    "\": only http, https, mailto and tel addresses are opened",
+                "shell");
+  return parsed->href();
+}
+
+void open(CommandRequest request) {
+  auto path = arguments::required_text(request, "path");
+  if (!path) return arguments::reject(request, path.error());
+  auto with = arguments::optional_text(request, "with");
+  if (!with) return arguments::reject(request, with.error());
+  if (*with) {
+    request.reply.reject("plugin:shell|open refused: addresses open with the system's handler, not a chosen program");
+    return;
+  }
+  auto address = openable_address(*path);
+  if (!address) return arguments::reject(request, address.error());
+  if (auto opened = request.webview.app().state()->backend->open_uri(*address); !opened) {
+    request.reply.reject("plugin:shell|open could not open the address: " + opened.error().message);
+    return;
+  }
+  request.reply.resolve(nullptr);
+}
+
+}  // namespace
 
 Plugin shell() {
   Plugin plugin;
   plugin.name = "shell";
+  plugin.commands.emplace("open", open);
   return plugin;
 }
 

@@ -1,6 +1,7 @@
 // The updater: its settings are checked when the application is built.
 #include <algorithm>
 
+#include "platform/app/unavailable.hpp"
 #include "platform/plugins/plugins.hpp"
 
 namespace platform::plugins {
@@ -21,6 +22,8 @@ Plugin updater() {
       return fail("\"pubkey\" must be the update verification key", "updater");
     return {};
   };
+  // The application never replaces itself: a new version is installed the way the first one was.
+  add_unavailable(plugin, {"check", "download", "download_and_install", "install"});
   return plugin;
 }
 

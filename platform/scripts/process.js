@@ -4,10 +4,9 @@
   var api = window.__VELLUMORA__;
   if (!api || api.process) return;
   var invoke = api.core.invoke;
-  var ns = {};
-  ["exit","restart"].forEach(function (name) {
-    var js = name.replace(/_([a-z])/g, function (m, c) { return c.toUpperCase(); });
-    ns[js] = function (args) { return invoke("plugin:process|" + name, args); };
-  });
+  var ns = {
+    exit: function (code) { return invoke("plugin:process|exit", { code: code === undefined ? 0 : code }); },
+    restart: function () { return invoke("plugin:process|restart", {}); },
+  };
   Object.defineProperty(api, "process", { value: Object.freeze(ns), enumerable: true });
 })();

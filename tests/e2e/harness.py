@@ -185,3 +185,42 @@ def run(case):
         print("FAILED: %s: %s" % (case.__name__, error))
         sys.exit(1)
     print("passed: %s" % case.__name__)
+
+
+# ---- Helpers of the plugin cases ----
+
+_answer_slots = iter(range(1, 1 << 30))
+
+
+def invoke(shell, command, args=None, timeout=20):
+    """Calls a command as the page of window "main" would; answers {"ok": bool, "value": ...}."""
+    slot = "a%d" % next(_answer_slots)
+    shell.eval("""(function () { window.__answers = window.__answers || {};
+      window.__VELLUMORA__.core.invoke(%s, %s).then(
+        function (v) { window.__answers[%s] = {ok: true, value: v}; },
+        function (e) { window.__answers[%s] = {ok: false, value: e}; });
+      return true; })()""" % (json.dumps(command), json.dumps(args or {}), json.dumps(slot), json.dumps(slot)))
+    text = shell.wait_for("JSON.stringify((window.__answers || {})[%s] || null)" % json.dumps(slot),
+                          lambda v: v not in (None, "null"), timeout=timeout)
+    return json.loads(text)
+
+
+def visible_windows():
+    """The ids of the X windows that are mapped now."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True, text=True)
+    return set(found.stdout.split())
+
+
+def window_name(wid):
+    return subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout.strip()
+
+
+def wait_until(predicate, what, timeout=20, interval=0.2):
+    """Polls `predicate` until it answers something true, and answers that."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for %s" % what)
