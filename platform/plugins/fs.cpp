@@ -8,7 +8,7 @@
 #include "platform/plugins/fs/file_resources.hpp"
 #include "platform/plugins/fs/scope_check.hpp"
 #include "platform/plugins/plugins.hpp"
-#include "platform/url/utf8.hpp"
+#include "platform/core/utf8.hpp"
 
 namespace platform::plugins {
 namespace {
@@ -106,7 +106,7 @@ Result<Json> read_text_file_command(const CommandRequest& request) {
   auto bytes = read_checked(*at);
   if (!bytes) return std::unexpected(bytes.error());
   std::string text(bytes->begin(), bytes->end());
-  if (!url::is_valid_utf8(text)) return std::unexpected(not_text(at->args.path));
+  if (!utf8::is_valid(text)) return std::unexpected(not_text(at->args.path));
   return Json(std::move(text));
 }
 
@@ -134,7 +134,7 @@ Result<Json> read_text_file_lines_next_command(const Shared& state, const Comman
     } else if (!*line) {
       finished = true;  // the reader goes with its last answer
       out = Json(nullptr);
-    } else if (!url::is_valid_utf8(**line)) {
+    } else if (!utf8::is_valid(**line)) {
       out = fail("line is not UTF-8 text", "fs");
     } else {
       out = Json(std::move(**line));

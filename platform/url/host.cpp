@@ -3,7 +3,7 @@
 #include "platform/url/host_chars.hpp"
 #include "platform/url/ip.hpp"
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
+#include "platform/core/utf8.hpp"
 
 namespace platform::url {
 namespace {
@@ -33,10 +33,10 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
 
   Result<std::string> ascii;
   if (input.find('%') == std::string_view::npos) {
-    ascii = is_valid_utf8(input) ? domain_to_ascii(input, false)
-                                 : domain_to_ascii(scrub_utf8(input), false);
+    ascii = utf8::is_valid(input) ? domain_to_ascii(input, false)
+                                 : domain_to_ascii(utf8::scrub(input), false);
   } else {
-    ascii = domain_to_ascii(scrub_utf8(percent_decode(input)), false);
+    ascii = domain_to_ascii(utf8::scrub(percent_decode(input)), false);
   }
   if (!ascii) return ascii;
   if (ends_in_a_number(*ascii)) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
+#include "platform/core/utf8.hpp"
 
 namespace platform::url {
 namespace {
@@ -100,7 +100,7 @@ class CleanInput {
       }
     }
     const bool has_tab_or_newline = input.find_first_of("\t\n\r") != std::string_view::npos;
-    const bool valid = is_valid_utf8(input);
+    const bool valid = utf8::is_valid(input);
     if (!has_tab_or_newline && valid) {
       view_ = input;
       return;
@@ -113,7 +113,7 @@ class CleanInput {
     } else {
       owned_.assign(input);
     }
-    if (!valid) owned_ = scrub_utf8(owned_);
+    if (!valid) owned_ = utf8::scrub(owned_);
     view_ = owned_;
   }
   CleanInput(const CleanInput&) = delete;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
+#include "platform/core/utf8.hpp"
 
 namespace platform::url {
 namespace {
@@ -73,10 +73,10 @@ bool in_percent_encode_set(unsigned char byte, PercentEncodeSet set) {
 void append_percent_encoded(std::string& out, std::string_view input, PercentEncodeSet set,
                             bool space_as_plus) {
   const Table& table = kTables[static_cast<std::size_t>(set)];
-  if (is_valid_utf8(input)) {
+  if (utf8::is_valid(input)) {
     append_bytes(out, input, table, space_as_plus);
   } else {
-    append_bytes(out, scrub_utf8(input), table, space_as_plus);
+    append_bytes(out, utf8::scrub(input), table, space_as_plus);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/urlpattern/canonicalize.hpp"
 #include "platform/urlpattern/component.hpp"
 #include "platform/urlpattern/tokenizer.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/urlpattern/utf8.hpp"
 
 namespace platform::urlpattern {
@@ -203,7 +204,7 @@ class ConstructorParser {
   std::string make_component_string() const {
     const std::size_t start = safe_token(component_start_).index;
     const std::size_t end = tokens_[token_index_].index;
-    return encode_utf8(std::u32string_view(input_).substr(start, end - start));
+    return utf8::encode(std::u32string_view(input_).substr(start, end - start));
   }
 
   Result<void> compute_protocol_matches_special_scheme() {
@@ -229,7 +230,7 @@ class ConstructorParser {
 }  // namespace
 
 Result<UrlPatternInit> parse_constructor_string(std::string_view input) {
-  auto code_points = decode_utf8(input);
+  auto code_points = utf8::decode(input);
   if (!code_points) return fail("the pattern is not valid UTF-8", "url-pattern");
   auto tokens = tokenize(*code_points, TokenizePolicy::lenient);
   if (!tokens) return std::unexpected(tokens.error());

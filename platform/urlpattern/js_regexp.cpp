@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/urlpattern/char_set.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/urlpattern/utf8.hpp"
 
 namespace platform::urlpattern {
@@ -226,7 +227,7 @@ class Translator {
       out() += "(?:";
     } else if (at(U"(?")) {
       ++pos_;
-      return error("'(?" + encode_utf8(std::u32string(1, peek(1))) +
+      return error("'(?" + utf8::encode(std::u32string(1, peek(1))) +
                    "' is not a supported group (only (?:...) and (?<name>...) are)");
     } else {
       ++pos_;
@@ -347,7 +348,7 @@ class Translator {
     }
     if (contains(syntax_characters, c) || c == U'/') return c;
     --pos_;
-    return error("'\\" + encode_utf8(std::u32string(1, c)) + "' is not a valid escape");
+    return error("'\\" + utf8::encode(std::u32string(1, c)) + "' is not a valid escape");
   }
 
   std::optional<char32_t> four_hex() {
@@ -505,10 +506,10 @@ class Translator {
       return character_escape();
     }
     if (contains(class_syntax_characters, c)) {
-      return error("'" + encode_utf8(std::u32string(1, c)) + "' must be escaped inside a character class");
+      return error("'" + utf8::encode(std::u32string(1, c)) + "' must be escaped inside a character class");
     }
     if (contains(class_reserved_doubles, c) && peek(1) == c) {
-      return error("'" + encode_utf8(std::u32string(2, c)) + "' is reserved inside a character class");
+      return error("'" + utf8::encode(std::u32string(2, c)) + "' is reserved inside a character class");
     }
     ++pos_;
     return c;
@@ -523,7 +524,7 @@ class Translator {
 }  // namespace
 
 Result<Re2Translation> translate_to_re2(std::string_view js_regexp, bool ignore_case) {
-  auto source = decode_utf8(js_regexp);
+  auto source = utf8::decode(js_regexp);
   if (!source) return fail("the regular expression is not valid UTF-8", "url-pattern");
   return Translator(std::move(*source), ignore_case).run();
 }

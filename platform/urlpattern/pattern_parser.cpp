@@ -4,6 +4,7 @@
 
 #include "platform/urlpattern/pattern_strings.hpp"
 #include "platform/urlpattern/tokenizer.hpp"
+#include "platform/core/utf8.hpp"
 #include "platform/urlpattern/utf8.hpp"
 
 namespace platform::urlpattern {
@@ -169,7 +170,7 @@ class PatternParser {
 
 Result<std::vector<Part>> parse_pattern_string(std::string_view input, const PatternOptions& options,
                                                const EncodingCallback& encode) {
-  auto code_points = decode_utf8(input);
+  auto code_points = utf8::decode(input);
   if (!code_points) return fail("the pattern is not valid UTF-8", "url-pattern");
   auto tokens = tokenize(*code_points, TokenizePolicy::strict);
   if (!tokens) return std::unexpected(tokens.error());

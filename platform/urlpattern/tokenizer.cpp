@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/core/utf8.hpp"
 #include "platform/urlpattern/utf8.hpp"
 
 namespace platform::urlpattern {
@@ -73,7 +74,7 @@ class Tokenizer {
   }
 
   void add(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t length) {
-    tokens_.push_back(Token{type, index_, encode_utf8(input_.substr(value_position, length))});
+    tokens_.push_back(Token{type, index_, utf8::encode(input_.substr(value_position, length))});
     index_ = next_position;
   }
   void add_with_length(TokenType type, std::size_t next_position, std::size_t value_position) {

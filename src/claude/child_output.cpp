@@ -1,3 +1,4 @@
+#include "platform/core/utf8.hpp"
 #include "src/claude/child_output.hpp"
 
 #include <algorithm>
@@ -9,9 +10,9 @@ namespace vellumora::claude {
 
 std::string readable_output(const std::vector<std::uint8_t>& bytes, std::size_t max_chars) {
   std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto text = decode_utf8_lenient(raw);
+  auto text = platform::utf8::decode_lenient(raw);
   auto trimmed = trim_white_space(text);
-  return encode_utf8(trimmed.substr(0, std::min(max_chars, trimmed.size())));
+  return platform::utf8::encode(trimmed.substr(0, std::min(max_chars, trimmed.size())));
 }
 
 std::optional<platform::Json> parse_json_output(const std::vector<std::uint8_t>& bytes) {

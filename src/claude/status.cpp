@@ -1,3 +1,4 @@
+#include "platform/core/utf8.hpp"
 #include "src/claude/status.hpp"
 
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ constexpr std::array<std::string_view, 2> kSubscriptionPlans = {"pro", "max"};
 // The variable's value when it is set and valid Unicode text.
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !platform::utf8::is_valid(value)) return std::nullopt;
   return std::string(value);
 }
 

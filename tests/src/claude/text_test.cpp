@@ -1,3 +1,4 @@
+#include "platform/core/utf8.hpp"
 #include "src/claude/text.hpp"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,11 @@ TEST(ClaudeTextTest, LenientDecodingReplacesEachMaximalSubpart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decode_utf8_lenient(c.input), c.decoded);
-    EXPECT_EQ(is_valid_utf8(c.input), decode_utf8_lenient(c.input).find(U'\uFFFD') == std::u32string::npos);
+    EXPECT_EQ(platform::utf8::decode_lenient(c.input), c.decoded);
+    EXPECT_EQ(platform::utf8::is_valid(c.input), platform::utf8::decode_lenient(c.input).find(U'\uFFFD') == std::u32string::npos);
   }
-  EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));  // U+FFFD itself
-  EXPECT_EQ(encode_utf8(U"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_TRUE(platform::utf8::is_valid("\xEF\xBF\xBD"));  // U+FFFD itself
+  EXPECT_EQ(platform::utf8::encode(U"a\u00E9\u20AC\U0001F600"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
 TEST(ClaudeTextTest, TrimsExactlyTheWhiteSpaceCharacters) {

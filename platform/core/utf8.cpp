@@ -1,0 +1,116 @@
+#include "platform/core/utf8.hpp"
+
+namespace platform::utf8 {
+namespace {
+
+// Walks the bytes with the well-formedness table of the Unicode Standard (Table 3-7): a lead
+// byte fixes how many continuation bytes follow and the range the first of them must fall in.
+// A byte that breaks a sequence ends it as one replacement and is then read afresh.
+template <class Emit>
+bool walk(std::string_view bytes, Emit&& emit) {
+  bool valid = true;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      emit(static_cast<char32_t>(lead));
+      ++i;
+      continue;
+    }
+    int needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      code = lead & 0x0F;
+      if (lead == 0xE0) lower = 0xA0;
+      if (lead == 0xED) upper = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      code = lead & 0x07;
+      if (lead == 0xF0) lower = 0x90;
+      if (lead == 0xF4) upper = 0x8F;
+    } else {
+      valid = false;
+      emit(REPLACEMENT);
+      ++i;
+      continue;
+    }
+    ++i;
+    int seen = 0;
+    while (seen < needed && i < bytes.size()) {
+      const auto next = static_cast<unsigned char>(bytes[i]);
+      if (next < lower || next > upper) break;
+      code = (code << 6) | (next & 0x3F);
+      lower = 0x80;
+      upper = 0xBF;
+      ++seen;
+      ++i;
+    }
+    if (seen == needed) {
+      emit(code);
+    } else {
+      valid = false;
+      emit(REPLACEMENT);
+    }
+  }
+  return valid;
+}
+
+}  // namespace
+
+std::u32string decode_lenient(std::string_view bytes) {
+  std::u32string text;
+  text.reserve(bytes.size());
+  walk(bytes, [&](char32_t c) { text.push_back(c); });
+  return text;
+}
+
+std::optional<std::u32string> decode(std::string_view bytes) {
+  std::u32string text;
+  text.reserve(bytes.size());
+  if (!walk(bytes, [&](char32_t c) { text.push_back(c); })) return std::nullopt;
+  return text;
+}
+
+bool is_valid(std::string_view bytes) {
+  return walk(bytes, [](char32_t) {});
+}
+
+std::string scrub(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  walk(bytes, [&](char32_t c) { append(out, c); });
+  return out;
+}
+
+void append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string encode(std::u32string_view code_points) {
+  std::string out;
+  out.reserve(code_points.size());
+  for (char32_t c : code_points) append(out, c);
+  return out;
+}
+
+}  // namespace platform::utf8

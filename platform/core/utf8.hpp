@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8, by the well-formedness table of the Unicode Standard. Outside text may hold invalid
+// bytes: lenient decoding turns each maximal invalid subpart into one U+FFFD.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::utf8 {
+
+inline constexpr char32_t REPLACEMENT = 0xFFFD;
+
+std::u32string decode_lenient(std::string_view bytes);
+// None when the bytes are not well-formed UTF-8 (overlongs and surrogates included).
+std::optional<std::u32string> decode(std::string_view bytes);
+bool is_valid(std::string_view bytes);
+// The bytes with every invalid subpart replaced by U+FFFD (EF BF BD).
+std::string scrub(std::string_view bytes);
+
+void append(std::string& out, char32_t code_point);
+std::string encode(std::u32string_view code_points);
+
+}  // namespace platform::utf8
