@@ -4,7 +4,8 @@
 namespace platform {
 
 std::vector<Plugin> core_facilities() {
-  std::vector<Plugin> all = {app_facility(), event_facility(), path_facility(), webview_facility(), window_facility()};
+  std::vector<Plugin> all = {app_facility(), event_facility(), path_facility(), resources_facility(),
+                              webview_facility(), window_facility()};
   for (Plugin& facility : unavailable_facilities()) all.push_back(std::move(facility));
   return all;
 }

@@ -12,6 +12,7 @@ Plugin app_facility();
 Plugin path_facility();
 Plugin window_facility();
 Plugin webview_facility();
+Plugin resources_facility();
 
 std::vector<Plugin> core_facilities();
 

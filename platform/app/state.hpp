@@ -42,6 +42,9 @@ struct AppState {
   std::uint64_t next_listener = 1;
   std::optional<menu::Menu> menu;
 
+  // Closers of the resources plugins hand out by id ("plugin:resources|close" tries each).
+  std::vector<std::function<bool(std::uint64_t rid)>> resource_closers;
+
   // Deep links: the configured schemes and the URLs of the last opening.
   std::vector<std::string> deep_link_schemes;
   std::vector<std::string> current_deep_links;

@@ -246,6 +246,10 @@ Plugin fs() {
   plugin.commands.emplace("write", command(state, write_command));
   plugin.commands.emplace("write_file", command(write_file_command));
   plugin.commands.emplace("write_text_file", command(write_text_file_command));
+  plugin.initialise = [state](AppState& app, const Json&) -> Result<void> {
+    app.resource_closers.push_back([state](std::uint64_t rid) { return state->resources.close(rid); });
+    return {};
+  };
   return plugin;
 }
 

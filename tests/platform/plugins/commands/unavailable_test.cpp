@@ -22,7 +22,7 @@ const std::set<std::string> UNAVAILABLE = {
     "plugin:notification|cancel", "plugin:notification|create_channel", "plugin:notification|delete_channel",
     "plugin:notification|get_active", "plugin:notification|get_pending", "plugin:notification|list_channels",
     "plugin:notification|register_action_types", "plugin:notification|register_listener",
-    "plugin:notification|remove_active", "plugin:notification|show", "plugin:resources|close",
+    "plugin:notification|remove_active", "plugin:notification|show",
     "plugin:tray|get_by_id", "plugin:tray|new", "plugin:tray|remove_by_id", "plugin:tray|set_icon",
     "plugin:tray|set_icon_as_template", "plugin:tray|set_icon_with_as_template", "plugin:tray|set_menu",
     "plugin:tray|set_show_menu_on_left_click", "plugin:tray|set_temp_dir_path", "plugin:tray|set_title",

@@ -198,6 +198,10 @@ TEST_F(FsScope, OpenAndWriteThroughAHandle) {
   EXPECT_EQ(fs("write", {{"rid", rid}, {"data", {104, 105}}}).value(), 2);
   EXPECT_EQ(fs("write", {{"rid", rid}, {"data", Json::array()}}).value(), 0);
   EXPECT_EQ(read_text(d + "/h.txt"), "hi");
+  // The page releases its handle; the id is gone afterwards.
+  EXPECT_TRUE(page.invoke("plugin:resources|close", {{"rid", rid}}).ok);
+  EXPECT_FALSE(page.invoke("plugin:resources|close", {{"rid", rid}}).ok);
+  EXPECT_EQ(fs("write", {{"rid", rid}, {"data", {1}}}).value(), "write: no open file with id " + rid.dump());
 
   Answer reading = fs("open", {{"path", d + "/h.txt"}});
   ASSERT_TRUE(reading.ok) << reading.text;
