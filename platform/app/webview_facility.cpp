@@ -1,6 +1,6 @@
 // The webview facility: the web views there are, their place in their windows, and the
 // developer tools. A command acts on the calling web view, or on the one its "label" names.
-#include "platform/app/command_arguments.hpp"
+#include "platform/ipc/typed_arguments.hpp"
 #include "platform/app/core_facilities.hpp"
 #include "platform/app/state.hpp"
 

@@ -2,7 +2,7 @@
 // A command acts on the calling web view's window, or on the window its "label" names.
 #include <algorithm>
 
-#include "platform/app/command_arguments.hpp"
+#include "platform/ipc/typed_arguments.hpp"
 #include "platform/app/core_facilities.hpp"
 #include "platform/app/state.hpp"
 

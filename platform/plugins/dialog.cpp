@@ -2,7 +2,7 @@
 // the command is answered from the dialog's own callback, with what the user chose.
 #include <memory>
 
-#include "platform/app/command_arguments.hpp"
+#include "platform/ipc/typed_arguments.hpp"
 #include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
 

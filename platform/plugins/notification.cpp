@@ -1,6 +1,6 @@
 // The notification plugin: desktop notifications need no permission here, so every permission
 // query answers "granted"; notify shows one without waiting for the notification server.
-#include "platform/app/command_arguments.hpp"
+#include "platform/ipc/typed_arguments.hpp"
 #include "platform/app/unavailable.hpp"
 #include "platform/plugins/plugins.hpp"
 

@@ -1,5 +1,5 @@
 // The process plugin: end the application with a status, or start it again.
-#include "platform/app/command_arguments.hpp"
+#include "platform/ipc/typed_arguments.hpp"
 #include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
 

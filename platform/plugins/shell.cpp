@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/app/command_arguments.hpp"
+#include "platform/ipc/typed_arguments.hpp"
 #include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
 #include "platform/url/url.hpp"
