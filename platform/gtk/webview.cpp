@@ -68,11 +68,8 @@ void GtkBackend::on_page_message(WebKitWebView* view, JSCValue* value, WebKitScr
   const char* uri = webkit_web_view_get_uri(view);
   PageMessage message{*label, uri ? uri : "", body ? body : ""};
   g_free(body);
-  // Answers may come from any thread; the channel carries them here before they are sent.
-  auto once = std::make_shared<std::function<void(bool, std::string)>>(std::move(answer));
-  events_.page_message(std::move(message), [once](bool ok, std::string json_text) {
-    if (*once) std::exchange(*once, nullptr)(ok, std::move(json_text));
-  });
+  // The channel answers exactly once, and on this thread.
+  events_.page_message(std::move(message), std::move(answer));
 }
 
 Result<void> GtkBackend::eval(std::string_view webview, std::string script) {

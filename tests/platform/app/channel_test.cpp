@@ -12,11 +12,7 @@ namespace {
 
 using platform::Json;
 
-struct Answer {
-  bool ok = false;
-  std::string text;
-  int count = 0;
-};
+using Answer = platform::headless::PageAnswer;
 
 struct Channel : ::testing::Test {
   std::vector<std::string> dispatched;
@@ -49,20 +45,11 @@ struct Channel : ::testing::Test {
   std::string key() const { return app.handle.state()->invoke_key; }
 
   Answer send(const Json& message, std::string webview = "main") {
-    Answer answer;
-    std::string url = app.recorder->webviews.at(webview).url;
-    app.backend->events().page_message(platform::PageMessage{webview, url, message.dump()},
-                                       [&answer](bool ok, std::string text) {
-                                         answer.ok = ok;
-                                         answer.text = std::move(text);
-                                         ++answer.count;
-                                       });
-    app.backend->drain();
-    return answer;
+    return *platform::headless::send_page_message(app, message, webview);
   }
 
   Answer invoke(const std::string& cmd, Json args = Json::object(), std::string webview = "main") {
-    return send(Json{{"key", key()}, {"cmd", cmd}, {"args", std::move(args)}}, std::move(webview));
+    return send(platform::headless::command_message(app, cmd, std::move(args)), std::move(webview));
   }
 };
 

@@ -13,12 +13,7 @@
 
 namespace vellumora::testing {
 
-struct Answer {
-  bool ok = false;
-  std::string text;  // the JSON text of the answer
-  int count = 0;
-  platform::Json value() const { return platform::Json::parse(text, nullptr, false); }
-};
+using Answer = platform::headless::PageAnswer;
 
 class PageChannel {
  public:
@@ -29,25 +24,14 @@ class PageChannel {
     app_ = std::move(*started);
   }
 
-  Answer send(const platform::Json& message) {
-    Answer answer;
-    std::string url = app_.recorder->webviews.at("main").url;
-    app_.backend->events().page_message(platform::PageMessage{"main", url, message.dump()},
-                                        [&answer](bool ok, std::string text) {
-                                          answer.ok = ok;
-                                          answer.text = std::move(text);
-                                          ++answer.count;
-                                        });
-    app_.backend->drain();
-    return answer;
-  }
+  Answer send(const platform::Json& message) { return *platform::headless::send_page_message(app_, message); }
 
   Answer invoke(const std::string& cmd, platform::Json args = platform::Json::object()) {
-    return send({{"key", app_.handle.state()->invoke_key}, {"cmd", cmd}, {"args", std::move(args)}});
+    return send(platform::headless::command_message(app_, cmd, std::move(args)));
   }
 
   Answer invoke_bytes(const std::string& cmd, std::vector<std::uint8_t> bytes) {
-    return send({{"key", app_.handle.state()->invoke_key}, {"cmd", cmd}, {"bytes", std::move(bytes)}});
+    return send(platform::headless::bytes_message(app_, cmd, std::move(bytes)));
   }
 
   const std::string& identifier() const { return app_.handle.config().settings.identifier; }

@@ -12,12 +12,7 @@ namespace plugin_test {
 
 using platform::Json;
 
-struct Answer {
-  bool ok = false;
-  std::string text;
-  int count = 0;  // how many times the command answered
-  Json value() const { return Json::parse(text); }
-};
+using Answer = platform::headless::PageAnswer;
 
 struct Page : ::testing::Test {
   platform::headless::TestApp app;
@@ -41,17 +36,8 @@ struct Page : ::testing::Test {
 
   // The answer lives on the heap: a dialog answers after invoke() has returned.
   std::shared_ptr<Answer> send(const std::string& cmd, Json args = Json::object(), std::string webview = "main") {
-    auto answer = std::make_shared<Answer>();
-    Json message{{"key", app.handle.state()->invoke_key}, {"cmd", cmd}, {"args", std::move(args)}};
-    app.backend->events().page_message(
-        platform::PageMessage{webview, rec().webviews.at(webview).url, message.dump()},
-        [answer](bool ok, std::string text) {
-          answer->ok = ok;
-          answer->text = std::move(text);
-          ++answer->count;
-        });
-    app.backend->drain();
-    return answer;
+    return platform::headless::send_page_message(app, platform::headless::command_message(app, cmd, std::move(args)),
+                                                 webview);
   }
 
   Answer invoke(const std::string& cmd, Json args = Json::object(), std::string webview = "main") {
