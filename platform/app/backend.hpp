@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/app/handle.hpp"
@@ -21,19 +22,34 @@ namespace menu {
 struct Menu;
 }
 
-// What a new window's web view shows and runs.
+// What a new window's web view shows and runs. The scripts and the command bridge reach only the
+// top-frame documents that `admitted_patterns` (with the framework's own pages) admits.
 struct WebviewContent {
-  std::vector<std::string> init_scripts;  // top frame only, at document start, in order
+  std::vector<std::string> init_scripts;  // at document start, in order
   const EmbeddedAssetMap* assets = nullptr;  // served at the local origin
+  std::string invoke_key;                    // added to every message by the bridge, never by page code
+  std::vector<std::string> admitted_patterns;  // remote URL Patterns of the permission table
 };
 
-// A message from a page script: answered once through `reply`, from any thread.
+// The arguments of a page message as the page passed them: JSON text, or the raw bytes of an
+// ArrayBuffer / typed array.
+using PagePayload = std::variant<std::string, std::vector<std::uint8_t>>;
+
+// A message from a page's command bridge. The backend fills in who sent it: the web view, its
+// window, and the URL of the document that posted it (not the one showing when it arrives).
 struct PageMessage {
-  std::string webview;   // label of the web view that sent it
-  std::string page_url;  // the URL of its document at that moment
-  std::string body;      // the message's JSON text
+  std::string webview;
+  std::string window;
+  std::string document_url;
+  std::string key;
+  std::string command;
+  PagePayload payload;
 };
-using PageReply = std::function<void(bool ok, std::string json_text)>;
+// Carries the finished answer text, "[true,<value>]" or "[false,<value>]", back to the page.
+using PageReply = std::function<void(std::string answer)>;
+
+// Whether a script reached an admitted document and ran there.
+using EvalDone = std::function<void(bool ran)>;
 
 struct BackendEvents {
   std::string application_id;  // the bundle identifier, for single-instance launches
@@ -133,7 +149,10 @@ class Backend {
   virtual std::optional<std::string> window_of_webview(std::string_view webview) const = 0;
   virtual std::vector<std::string> webviews_of_window(std::string_view window) const = 0;
 
-  virtual Result<void> eval(std::string_view webview, std::string script) = 0;
+  // Runs the script in the web view's top-frame document only when that document is admitted
+  // (see WebviewContent); `done`, if given, learns on the main thread whether it ran.
+  virtual Result<void> eval(std::string_view webview, std::string script, EvalDone done = {}) = 0;
+  virtual Result<void> load_url(std::string_view webview, const std::string& url) = 0;
   virtual Result<std::string> url(std::string_view webview) const = 0;
   virtual Result<void> focus(std::string_view window) = 0;
   virtual Result<void> set_badge_label(std::string_view window, std::optional<std::string> label) = 0;

@@ -127,7 +127,8 @@ void on_ready(AppState& app, std::vector<std::string> launch_urls) {
     if (plugin.on_open) plugin.on_open(app, launch_urls, true);
   for (const WindowSettings& window : app.config.settings.app.windows) {
     if (!window.create) continue;
-    WebviewContent content{page_init_scripts(app), &app.config.assets};
+    WebviewContent content{page_init_scripts(app), &app.config.assets, app.invoke_key,
+                           acl::remote_origin_patterns(app.config.access.table)};
     if (auto made = app.backend->create_window(window, std::move(content)); !made)
       fatal("Failed to setup app: " + made.error().message);
   }
@@ -143,15 +144,9 @@ const Plugin* AppState::find_plugin(std::string_view name) const {
 }
 
 std::vector<std::string> page_init_scripts(const AppState& app) {
-  static constexpr std::string_view placeholder = "__VELLUMORA_INVOKE_KEY__";
   std::vector<std::string> scripts;
-  for (std::string_view script : app.config.page_scripts) {
-    if (script.empty()) continue;
-    std::string text(script);
-    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
-      text.replace(at, placeholder.size(), app.invoke_key);
-    scripts.push_back(std::move(text));
-  }
+  for (std::string_view script : app.config.page_scripts)
+    if (!script.empty()) scripts.emplace_back(script);
   return scripts;
 }
 

@@ -1,124 +1,138 @@
-// The command channel: every page message passes the invoke key and the access check, then
-// reaches a plugin command or the program's dispatcher. Every message gets exactly one answer,
-// delivered on the main thread.
+// The command channel: every page message passes the invoke key and the access check, by the
+// URL of the document that sent it, before anything reads its arguments; then it reaches a plugin
+// command or the program's dispatcher. Every message gets exactly one answer, on the main thread.
 #include <atomic>
 #include <exception>
 
 #include "platform/acl/access_check.hpp"
 #include "platform/app/state.hpp"
+#include "platform/ipc/page_json.hpp"
+#include "platform/runtime/runtime.hpp"
 #include "platform/url/url.hpp"
 
 namespace platform {
 namespace {
 
-// The one answer of a page message, whoever gives it and from whichever thread.
+// Arguments this large are read on the blocking pool, so the window keeps answering meanwhile.
+constexpr std::size_t MAIN_THREAD_READ_LIMIT = 256 * 1024;
+
+// The one answer of a page message, whoever gives it and from whichever thread. Dropped without
+// an answer, it answers for the handler that dropped it.
 struct OnceReply {
   PageReply reply;
   std::weak_ptr<AppState> app;
+  std::string command;
   std::atomic<bool> sent{false};
 
-  void send(bool ok, std::string json_text) {
+  OnceReply(PageReply r, std::weak_ptr<AppState> a, std::string c)
+      : reply(std::move(r)), app(std::move(a)), command(std::move(c)) {}
+  OnceReply(const OnceReply&) = delete;
+  OnceReply& operator=(const OnceReply&) = delete;
+  ~OnceReply() { send(false, Json("command " + command + " ended without an answer").dump()); }
+
+  void send(bool ok, std::string_view json_text) {
     if (sent.exchange(true)) return;
     auto state = app.lock();
     if (!state) return;  // the application is gone; so is the page
+    std::string answer;
+    answer.reserve(json_text.size() + 8);
+    answer += ok ? "[true," : "[false,";
+    answer += json_text;
+    answer += ']';
     if (std::this_thread::get_id() == state->main_thread) {
-      reply(ok, std::move(json_text));
+      reply(std::move(answer));
       return;
     }
-    state->backend->post([reply = reply, ok, text = std::move(json_text)]() mutable {
-      reply(ok, std::move(text));
-    });
+    state->backend->post([reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
   }
   void refuse(std::string_view message) { send(false, Json(message).dump()); }
 };
 
-struct ParsedCommand {
+struct Target {
   std::optional<std::string> plugin;
   std::string command;
 };
 
-ParsedCommand split_command(const std::string& cmd) {
+Target split_command(const std::string& cmd) {
   static constexpr std::string_view prefix = "plugin:";
   if (cmd.starts_with(prefix)) {
     auto bar = cmd.find('|', prefix.size());
-    if (bar != std::string::npos)
-      return {cmd.substr(prefix.size(), bar - prefix.size()), cmd.substr(bar + 1)};
+    if (bar != std::string::npos) return {cmd.substr(prefix.size(), bar - prefix.size()), cmd.substr(bar + 1)};
   }
   return {std::nullopt, cmd};
 }
 
-Result<InvokeBody> read_body(const Json& message) {
-  if (auto bytes = message.find("bytes"); bytes != message.end()) {
-    if (!bytes->is_array()) return fail("malformed byte payload", "ipc");
-    std::vector<std::uint8_t> out;
-    out.reserve(bytes->size());
-    for (const auto& b : *bytes) {
-      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255)
-        return fail("malformed byte payload", "ipc");
-      out.push_back(b.get<std::uint8_t>());
-    }
-    return InvokeBody(std::move(out));
-  }
-  auto args = message.find("args");
-  return InvokeBody(args == message.end() ? Json::object() : *args);
-}
+struct Admitted {
+  std::string full_name;
+  Target target;
+  std::string webview;
+  std::shared_ptr<const acl::Admitted> access;
+};
 
-bool is_local(const url::Url* page) {
-  return page != nullptr && page->scheme == LOCAL_SCHEME && page->hostname() == LOCAL_HOST;
+void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_ptr<OnceReply>& once) {
+  CommandRequest request{call.target.command, std::move(body), WebviewHandle(app.shared(), std::move(call.webview)),
+                         CommandReply([once](bool ok, std::string text) { once->send(ok, text); }),
+                         std::move(call.access)};
+  try {
+    if (call.target.plugin) {
+      const Plugin* plugin = app.find_plugin(*call.target.plugin);
+      const PluginCommand* command = nullptr;
+      if (plugin) {
+        if (auto it = plugin->commands.find(call.target.command); it != plugin->commands.end()) command = &it->second;
+      }
+      if (command == nullptr) return once->refuse("Command " + call.target.command + " not found");
+      (*command)(std::move(request));
+      return;
+    }
+    if (!app.dispatcher(std::move(request))) once->refuse("Command " + call.full_name + " not found");
+  } catch (const std::exception& e) {
+    once->refuse("command " + call.full_name + " failed: " + e.what());
+  } catch (...) {
+    once->refuse("command " + call.full_name + " failed");
+  }
 }
 
 }  // namespace
 
 void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
-  auto once = std::make_shared<OnceReply>();
-  once->reply = std::move(page_reply);
-  once->app = app.self;
+  auto once = std::make_shared<OnceReply>(std::move(page_reply), app.self, message.command);
 
-  Json parsed = Json::parse(message.body, nullptr, false);
-  if (!parsed.is_object()) return once->refuse("malformed page message");
-  auto key = parsed.find("key");
-  // Only the injected top-frame scripts know this launch's key.
-  if (key == parsed.end() || !key->is_string() || key->get<std::string>() != app.invoke_key)
+  // Only the command bridge of an admitted document holds this launch's key.
+  if (message.key.empty() || message.key != app.invoke_key)
     return once->refuse("page message without this application's invoke key");
-  auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty())
-    return once->refuse("page message without a command name");
-  const std::string& full_name = cmd->get_ref<const std::string&>();
-  auto body = read_body(parsed);
-  if (!body) return once->refuse(body.error().message);
+  if (message.command.empty()) return once->refuse("page message without a command name");
 
-  auto page_url = url::parse(message.page_url);
-  const url::Url* page = page_url ? &*page_url : nullptr;
-  auto window = app.backend->window_of_webview(message.webview);
-  if (!window) return once->refuse("the calling web view has no window");
+  auto document = url::parse(message.document_url);
+  const url::Url* page = document ? &*document : nullptr;
+  Target target = split_command(message.command);
+  acl::CallContext call{message.command, page != nullptr && acl::is_local_page(*page), page, message.window,
+                        message.webview};
+  auto access = acl::check_access(app.config.access.table, call);
+  if (!access) return once->refuse(access.error().message);
 
-  acl::CallContext call{full_name, is_local(page), page, *window, message.webview};
-  auto admitted = acl::check_access(app.config.access.table, call);
-  if (!admitted) return once->refuse(admitted.error().message);
+  Admitted admitted{std::move(message.command), std::move(target), std::move(message.webview),
+                    std::make_shared<const acl::Admitted>(std::move(*access))};
 
-  ParsedCommand target = split_command(full_name);
-  CommandRequest request{
-      target.command, std::move(*body), WebviewHandle(app.shared(), message.webview),
-      CommandReply([once](bool ok, std::string text) { once->send(ok, std::move(text)); }),
-      std::make_shared<const acl::Admitted>(std::move(*admitted))};
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message.payload))
+    return dispatch(app, std::move(admitted), InvokeBody(std::move(*bytes)), once);
 
-  try {
-    if (target.plugin) {
-      const Plugin* plugin = app.find_plugin(*target.plugin);
-      const PluginCommand* command = nullptr;
-      if (plugin) {
-        if (auto it = plugin->commands.find(target.command); it != plugin->commands.end()) command = &it->second;
-      }
-      if (command == nullptr) return once->refuse("Command " + target.command + " not found");
-      (*command)(std::move(request));
-      return;
-    }
-    if (!app.dispatcher(std::move(request))) once->refuse("Command " + full_name + " not found");
-  } catch (const std::exception& e) {
-    once->refuse("command " + full_name + " failed: " + e.what());
-  } catch (...) {
-    once->refuse("command " + full_name + " failed");
+  std::string text = std::move(std::get<std::string>(message.payload));
+  if (text.empty()) return dispatch(app, std::move(admitted), InvokeBody(Json::object()), once);
+  if (text.size() <= MAIN_THREAD_READ_LIMIT) {
+    auto args = read_page_json(text);
+    if (!args) return once->refuse(args.error().message);
+    return dispatch(app, std::move(admitted), InvokeBody(std::move(*args)), once);
   }
+  // The reply hops back to the main thread with the arguments; the handler runs there as usual.
+  (void)runtime::spawn_blocking([weak = app.self, admitted = std::move(admitted), text = std::move(text), once]() mutable {
+    auto args = read_page_json(text);
+    auto state = weak.lock();
+    if (!state) return;
+    if (!args) return once->refuse(args.error().message);
+    state->backend->post([weak, admitted = std::move(admitted), args = std::move(*args), once]() mutable {
+      if (auto live = weak.lock()) dispatch(*live, std::move(admitted), InvokeBody(std::move(args)), once);
+    });
+  });
 }
 
 }  // namespace platform

@@ -44,14 +44,17 @@ void listen(CommandRequest request) {
   if (!name) return;
   ApplicationHandle app = request.webview.app();
   std::string webview = request.webview.label();
-  auto id = std::make_shared<std::uint64_t>(0);
-  *id = app.listen(*name, [app, webview, id, event = *name](Event e) {
+  auto& state = *app.state();
+  std::uint64_t id = state.next_listener++;
+  // Delivered by script, which the web view runs only in an admitted document.
+  auto deliver = [app, webview, id, event = *name](Event e) {
     auto view = app.get_webview(webview);
     if (!view) return;
-    (void)view->eval("window.__VELLUMORA__&&window.__VELLUMORA__.__deliver(" + std::to_string(*id) + "," +
+    (void)view->eval("window.__VELLUMORA__&&window.__VELLUMORA__.__deliver(" + std::to_string(id) + "," +
                      Json(event).dump() + "," + Json(e.payload).dump(-1, ' ', false, Json::error_handler_t::replace) + ");");
-  });
-  request.reply.resolve(*id);
+  };
+  state.listeners.emplace(id, Listener{*name, std::move(deliver), webview});
+  request.reply.resolve(id);
 }
 
 void unlisten(CommandRequest request) {
@@ -61,7 +64,15 @@ void unlisten(CommandRequest request) {
                                       value ? invalid_type(**value, "u64") : value.error().message));
     return;
   }
-  request.webview.app().unlisten((*value)->get<std::uint64_t>());
+  // A page removes only what it registered: the program's own listeners are not its to remove.
+  std::uint64_t id = (*value)->get<std::uint64_t>();
+  auto& listeners = request.webview.app().state()->listeners;
+  auto it = listeners.find(id);
+  if (it == listeners.end() || it->second.page != request.webview.label()) {
+    request.reply.reject("event listener " + std::to_string(id) + " was not registered by this page");
+    return;
+  }
+  listeners.erase(it);
   request.reply.resolve(nullptr);
 }
 

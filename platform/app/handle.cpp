@@ -21,9 +21,14 @@ std::optional<WindowHandle> WebviewHandle::window() const {
   return WindowHandle(app_, std::move(*window));
 }
 
-Result<void> WebviewHandle::eval(std::string script) const {
+Result<void> WebviewHandle::eval(std::string script, std::function<void(bool ran)> done) const {
   if (!app_) return std::unexpected(gone("web view", label_));
-  return app_->backend->eval(label_, std::move(script));
+  return app_->backend->eval(label_, std::move(script), std::move(done));
+}
+
+Result<void> WebviewHandle::navigate(const std::string& url) const {
+  if (!app_) return std::unexpected(gone("web view", label_));
+  return app_->backend->load_url(label_, url);
 }
 
 Result<std::string> WebviewHandle::url() const {
@@ -88,7 +93,7 @@ Result<std::optional<std::vector<url::Url>>> ApplicationHandle::current_deep_lin
 
 std::uint64_t ApplicationHandle::listen(std::string event, EventHandler handler) const {
   std::uint64_t id = app_->next_listener++;
-  app_->listeners.emplace(id, Listener{std::move(event), std::move(handler)});
+  app_->listeners.emplace(id, Listener{std::move(event), std::move(handler), std::nullopt});
   return id;
 }
 

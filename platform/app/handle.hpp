@@ -37,8 +37,11 @@ class WebviewHandle {
   const std::string& label() const { return label_; }
   ApplicationHandle app() const;
   std::optional<WindowHandle> window() const;
-  // Hands the script to the page; never waits for its result.
-  Result<void> eval(std::string script) const;
+  // Hands the script to the page; never waits for its result. It runs only when the web view
+  // shows a document the access policy admits; `done`, if given, learns later whether it ran.
+  Result<void> eval(std::string script, std::function<void(bool ran)> done = {}) const;
+  // Loads `url` into the web view.
+  Result<void> navigate(const std::string& url) const;
   // The URL of the document the web view shows now.
   Result<std::string> url() const;
 

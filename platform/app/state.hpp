@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/acl/page_admission.hpp"
 #include "platform/app/backend.hpp"
 #include "platform/app/builder.hpp"
 #include "platform/app/configuration.hpp"
@@ -16,13 +17,13 @@
 
 namespace platform {
 
-// Where the framework serves the embedded assets.
-inline constexpr std::string_view LOCAL_SCHEME = "vellumora-app";
-inline constexpr std::string_view LOCAL_HOST = "localhost";
+using acl::LOCAL_HOST;
+using acl::LOCAL_SCHEME;
 
 struct Listener {
   std::string event;
   EventHandler handler;
+  std::optional<std::string> page;  // the web view whose page registered it; none: the program's
 };
 
 struct AppState {
@@ -34,7 +35,7 @@ struct AppState {
   std::vector<MenuEventFn> menu_handlers;
   Dispatcher dispatcher;
 
-  std::string invoke_key;  // made afresh at every launch
+  std::string invoke_key;  // made afresh at every launch; only the command bridge holds it
   std::thread::id main_thread;
   std::weak_ptr<AppState> self;
 
@@ -53,7 +54,7 @@ struct AppState {
   const Plugin* find_plugin(std::string_view name) const;
 };
 
-// The page scripts of a new window, with this launch's invoke key written in.
+// The page scripts of a new window, in order.
 std::vector<std::string> page_init_scripts(const AppState& app);
 
 // Creates the configured windows and runs the setup step; a failure ends the process.

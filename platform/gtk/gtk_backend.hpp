@@ -43,7 +43,8 @@ class GtkBackend final : public Backend {
   Result<void> create_window(const WindowSettings& settings, WebviewContent content) override;
   std::optional<std::string> window_of_webview(std::string_view webview) const override;
   std::vector<std::string> webviews_of_window(std::string_view window) const override;
-  Result<void> eval(std::string_view webview, std::string script) override;
+  Result<void> eval(std::string_view webview, std::string script, EvalDone done = {}) override;
+  Result<void> load_url(std::string_view webview, const std::string& url) override;
   Result<std::string> url(std::string_view webview) const override;
   Result<void> focus(std::string_view window) override;
   Result<void> set_badge_label(std::string_view window, std::optional<std::string> label) override;
@@ -61,7 +62,7 @@ class GtkBackend final : public Backend {
   // Called from GTK signal handlers.
   void on_activate();
   void on_open(std::vector<std::string> uris);
-  void on_page_message(WebKitWebView* view, JSCValue* value, WebKitScriptMessageReply* reply);
+  bool on_user_message(WebKitWebView* view, WebKitUserMessage* message);  // true: taken
   void on_window_closed(GtkWindow* window);
   void on_menu_action(std::string id);
   const EmbeddedAssetMap* assets() const { return assets_; }
@@ -100,6 +101,10 @@ class GtkBackend final : public Backend {
   Result<void> open_uri(const std::string& uri) override;
   Result<void> restart() override;
 };
+
+// The folder of the web-process module that carries the command bridge: beside the build tree's
+// programs, or in the installation the running program belongs to.
+Result<std::string> web_process_module_dir();
 
 // Menu model → GMenu, with the actions the model's items trigger.
 Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,

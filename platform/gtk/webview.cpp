@@ -3,6 +3,7 @@
 
 #include "platform/app/state.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/web_process/bridge_protocol.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -41,6 +42,21 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   g_bytes_unref(data);
 }
 
+GVariant* bridge_settings(const WebviewContent& content) {
+  GVariantBuilder init;
+  g_variant_builder_init(&init, G_VARIANT_TYPE_VARDICT);
+  auto strings = [](const std::vector<std::string>& list) {
+    GVariantBuilder array;
+    g_variant_builder_init(&array, G_VARIANT_TYPE_STRING_ARRAY);
+    for (const auto& item : list) g_variant_builder_add(&array, "s", item.c_str());
+    return g_variant_builder_end(&array);
+  };
+  g_variant_builder_add(&init, "{sv}", bridge::INIT_SCRIPTS, strings(content.init_scripts));
+  g_variant_builder_add(&init, "{sv}", bridge::INIT_KEY, g_variant_new_string(content.invoke_key.c_str()));
+  g_variant_builder_add(&init, "{sv}", bridge::INIT_PATTERNS, strings(content.admitted_patterns));
+  return g_variant_builder_end(&init);
+}
+
 }  // namespace
 
 std::optional<std::string> GtkBackend::label_of(WebKitWebView* view) const {
@@ -49,34 +65,97 @@ std::optional<std::string> GtkBackend::label_of(WebKitWebView* view) const {
   return std::nullopt;
 }
 
-void GtkBackend::on_page_message(WebKitWebView* view, JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto label = label_of(view);
-  webkit_script_message_reply_ref(reply);
-  // The answer is a value of the context the message came from.
-  auto context = std::make_shared<Owned<JSCContext>>(Owned<JSCContext>::share(jsc_value_get_context(value)));
-  auto answer = [reply, context](bool ok, std::string json_text) {
-    std::string text = std::string("[") + (ok ? "true" : "false") + "," + json_text + "]";
-    Owned<JSCValue> result(jsc_value_new_string(context->get(), text.c_str()));
-    webkit_script_message_reply_return_value(reply, result.get());
-    webkit_script_message_reply_unref(reply);
-  };
-  if (!label || !jsc_value_is_string(value)) {
-    answer(false, "\"malformed page message\"");
-    return;
+namespace {
+
+// Owns a page message until it is answered; dropped unanswered, it answers for whoever dropped it.
+class PendingAnswer {
+ public:
+  explicit PendingAnswer(WebKitUserMessage* message) : message_(Owned<WebKitUserMessage>::share(message)) {}
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+  ~PendingAnswer() { send("[false,\"page message dropped without an answer\"]"); }
+
+  void send(std::string text) {
+    Owned<WebKitUserMessage> message = std::move(message_);
+    if (!message) return;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+      text = valid;
+      g_free(valid);
+    }
+    webkit_user_message_send_reply(message.get(), webkit_user_message_new("", g_variant_new_string(text.c_str())));
   }
-  char* body = jsc_value_to_string(value);
-  const char* uri = webkit_web_view_get_uri(view);
-  PageMessage message{*label, uri ? uri : "", body ? body : ""};
-  g_free(body);
-  // The channel answers exactly once, and on this thread.
-  events_.page_message(std::move(message), std::move(answer));
+
+ private:
+  Owned<WebKitUserMessage> message_;
+};
+
+std::optional<PagePayload> payload_of(GVariant* value) {
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+    gsize length = 0;
+    const char* text = g_variant_get_string(value, &length);
+    return PagePayload(std::string(text, length));
+  }
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_BYTESTRING)) {
+    gsize size = 0;
+    const auto* data = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(value, &size, 1));
+    return PagePayload(std::vector<std::uint8_t>(data, data + size));
+  }
+  return std::nullopt;
 }
 
-Result<void> GtkBackend::eval(std::string_view webview, std::string script) {
+}  // namespace
+
+bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), bridge::INVOKE) != 0) return false;
+  auto pending = std::make_shared<PendingAnswer>(message);
+  auto label = label_of(view);
+  auto window = label ? window_of_webview(*label) : std::nullopt;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!window || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE(bridge::INVOKE_TYPE))) {
+    pending->send("[false,\"malformed page message\"]");
+    return true;
+  }
+  const char* key = nullptr;
+  const char* document = nullptr;
+  const char* command = nullptr;
+  GVariant* body = nullptr;
+  g_variant_get(params, "(&s&s&sv)", &key, &document, &command, &body);
+  auto payload = payload_of(body);
+  g_variant_unref(body);
+  if (!payload) {
+    pending->send("[false,\"malformed page message\"]");
+    return true;
+  }
+  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload)};
+  events_.page_message(std::move(page), [pending](std::string answer) { pending->send(std::move(answer)); });
+  return true;
+}
+
+Result<void> GtkBackend::eval(std::string_view webview, std::string script, EvalDone done) {
   auto it = webviews_.find(webview);
   if (it == webviews_.end()) return fail("no web view \"" + std::string(webview) + "\"", "gtk");
-  webkit_web_view_evaluate_javascript(it->second.view, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The web process runs it only in an admitted document, and says whether it did.
+  WebKitUserMessage* message = webkit_user_message_new(bridge::EVAL, g_variant_new_string(script.c_str()));
+  auto* callback = done ? new EvalDone(std::move(done)) : nullptr;
+  webkit_web_view_send_message_to_page(
+      it->second.view, message, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<EvalDone> then(static_cast<EvalDone*>(data));
+        Owned<WebKitUserMessage> reply(
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        GVariant* ran = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+        bool yes = ran && g_variant_is_of_type(ran, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(ran);
+        if (then) (*then)(yes);
+      },
+      callback);
+  return {};
+}
+
+Result<void> GtkBackend::load_url(std::string_view webview, const std::string& url) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end()) return fail("no web view \"" + std::string(webview) + "\"", "gtk");
+  webkit_web_view_load_uri(it->second.view, url.c_str());
   return {};
 }
 
@@ -113,37 +192,25 @@ void GtkBackend::evaluate_with_result(std::string_view webview, std::string scri
 }
 
 // Creates the web view of a window: its content manager, scripts and channel.
-WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
-                            const WebviewContent& content, bool& scheme_registered) {
+WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings, const WebviewContent& content,
+                            const std::string& module_dir, bool& scheme_registered) {
   WebKitWebContext* context = webkit_web_context_get_default();
   if (!scheme_registered) {
     webkit_web_context_register_uri_scheme(context, std::string(LOCAL_SCHEME).c_str(), serve_asset, &backend, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(LOCAL_SCHEME).c_str());
+    // Every web process gets the bridge module, which alone injects the page scripts.
+    webkit_web_context_set_web_process_extensions_directory(context, module_dir.c_str());
+    webkit_web_context_set_web_process_extensions_initialization_user_data(context, bridge_settings(content));
     scheme_registered = true;
   }
-  Owned<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  for (const auto& script : content.init_scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
-        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), user_script);
-    webkit_user_script_unref(user_script);
-  }
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "vellumora", nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(),
-                                            "web-context", context, nullptr));
-  using Route = std::pair<GtkBackend*, WebKitWebView*>;
-  auto on_message = +[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                        gpointer data) -> gboolean {
-    auto* route = static_cast<Route*>(data);
-    route->first->on_page_message(route->second, value, reply);
-    return TRUE;  // answered later, through the reply
-  };
-  g_signal_connect_data(manager.get(), "script-message-with-reply-received::vellumora", G_CALLBACK(on_message),
-                        new Route(&backend, view), +[](gpointer data, GClosure*) { delete static_cast<Route*>(data); },
-                        GConnectFlags{});
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  g_signal_connect(view, "user-message-received",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitUserMessage* message, gpointer self) -> gboolean {
+                     return static_cast<GtkBackend*>(self)->on_user_message(v, message);
+                   }),
+                   &backend);
   // A failed navigation keeps the page that is showing, rather than an engine error page.
   g_signal_connect(view, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) -> gboolean {

@@ -3,8 +3,8 @@
 
 namespace platform::gtk {
 
-WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
-                            const WebviewContent& content, bool& scheme_registered);
+WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings, const WebviewContent& content,
+                            const std::string& module_dir, bool& scheme_registered);
 
 namespace {
 
@@ -40,6 +40,8 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   if (windows_.contains(settings.label) || webviews_.contains(settings.label))
     return fail("a window labelled \"" + settings.label + "\" already exists", "gtk");
   if (!app_) return fail("the application is not running", "gtk");
+  auto module_dir = web_process_module_dir();
+  if (!module_dir) return std::unexpected(module_dir.error());
   if (content.assets) assets_ = content.assets;
 
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
@@ -54,7 +56,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   gtk_window_set_deletable(window, settings.closable);
   if (settings.background_color) apply_background(window, *settings.background_color);
 
-  WebKitWebView* view = make_webview(*this, settings, content, scheme_registered_);
+  WebKitWebView* view = make_webview(*this, settings, content, *module_dir, scheme_registered_);
   // The menu bar is a widget of our own above the web view: GtkApplicationWindow's automatic
   // one does not appear when the menu is installed after the window is shown.
   GtkBox* box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));

@@ -41,7 +41,18 @@ Result<void> HeadlessBackend::create_window(const WindowSettings& settings, Webv
   std::string start = std::holds_alternative<AppPath>(settings.url)
                           ? "vellumora-app://localhost/" + std::get<AppPath>(settings.url).path
                           : std::get<ExternalUrl>(settings.url).url;
-  rec_->webviews[settings.label] = WebviewRecord{settings.label, start, std::move(content.init_scripts), {}, false};
+  // As in a real web context, the first window's bridge settings serve every window.
+  if (rec_->invoke_key.empty()) {
+    auto admission = acl::compile_page_admission(content.admitted_patterns);
+    if (!admission) return std::unexpected(admission.error());
+    rec_->admission = std::move(*admission);
+    rec_->invoke_key = std::move(content.invoke_key);
+  }
+  WebviewRecord view;
+  view.window = settings.label;
+  view.url = std::move(start);
+  view.init_scripts = std::move(content.init_scripts);
+  rec_->webviews[settings.label] = std::move(view);
   return {};
 }
 
@@ -58,11 +69,22 @@ std::vector<std::string> HeadlessBackend::webviews_of_window(std::string_view wi
   return labels;
 }
 
-Result<void> HeadlessBackend::eval(std::string_view webview, std::string script) {
+Result<void> HeadlessBackend::eval(std::string_view webview, std::string script, EvalDone done) {
   auto it = rec_->webviews.find(webview);
   if (it == rec_->webviews.end()) return fail("no such web view", "headless");
   if (it->second.fail_eval) return fail("the page refused the script", "headless");
-  it->second.evaluated.push_back(std::move(script));
+  bool ran = rec_->admission.admits(it->second.url);
+  (ran ? it->second.evaluated : it->second.withheld).push_back(std::move(script));
+  // As a real web view would, it answers later, on the main thread.
+  if (done) post([done = std::move(done), ran] { done(ran); });
+  return {};
+}
+
+Result<void> HeadlessBackend::load_url(std::string_view webview, const std::string& url) {
+  auto it = rec_->webviews.find(webview);
+  if (it == rec_->webviews.end()) return fail("no such web view", "headless");
+  it->second.loaded.push_back(url);
+  it->second.url = url;
   return {};
 }
 
@@ -101,7 +123,10 @@ Result<void> HeadlessBackend::show_notification(const Notification& notification
 }
 
 void HeadlessBackend::add_webview(std::string window, std::string webview) {
-  rec_->webviews[std::move(webview)] = WebviewRecord{std::move(window), "about:blank", {}, {}, false};
+  WebviewRecord view;
+  view.window = std::move(window);
+  view.url = "about:blank";
+  rec_->webviews[std::move(webview)] = std::move(view);
 }
 
 void HeadlessBackend::close_window(std::string_view window) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/acl/page_admission.hpp"
 #include "platform/app/backend.hpp"
 #include "platform/menu/menu.hpp"
 
@@ -16,7 +17,9 @@ struct WebviewRecord {
   std::string window;
   std::string url;
   std::vector<std::string> init_scripts;
-  std::vector<std::string> evaluated;  // scripts handed to the page, in order
+  std::vector<std::string> evaluated;  // scripts that ran in an admitted document, in order
+  std::vector<std::string> withheld;   // scripts kept from a document that is not admitted
+  std::vector<std::string> loaded;     // URLs the framework loaded into the web view
   bool fail_eval = false;              // make eval() fail, to test that failures are dropped
 };
 
@@ -36,6 +39,8 @@ struct Recorder {
   bool fail_menu = false;
   bool fail_notification = false;
   bool fail_window_creation = false;
+  acl::PageAdmission admission;  // which documents the scripts may reach, from the window's content
+  std::string invoke_key;        // what the command bridge adds to every message
   std::deque<std::function<void()>> posted;  // jobs for the main thread, run by drain()
 
   // Window, dialog and opener services. A window's state is made from its settings when it is
@@ -78,7 +83,8 @@ class HeadlessBackend final : public Backend {
   Result<void> create_window(const WindowSettings& settings, WebviewContent content) override;
   std::optional<std::string> window_of_webview(std::string_view webview) const override;
   std::vector<std::string> webviews_of_window(std::string_view window) const override;
-  Result<void> eval(std::string_view webview, std::string script) override;
+  Result<void> eval(std::string_view webview, std::string script, EvalDone done = {}) override;
+  Result<void> load_url(std::string_view webview, const std::string& url) override;
   Result<std::string> url(std::string_view webview) const override;
   Result<void> focus(std::string_view window) override;
   Result<void> set_badge_label(std::string_view window, std::optional<std::string> label) override;

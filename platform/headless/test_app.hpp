@@ -34,32 +34,52 @@ inline Result<TestApp> start_test_app(Builder builder, ApplicationConfiguration 
 // What the page got for one message. Shared: a dialog may answer after the send returned.
 struct PageAnswer {
   bool ok = false;
-  std::string text;  // the answer's JSON text
+  std::string text;  // the answer's JSON text, as the channel wrote it
   int count = 0;     // how many times it was answered
   Json value() const { return Json::parse(text, nullptr, false); }
 };
 
-// Sends `message` as the page of `webview` would, then runs what was handed to the main thread.
-inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, const Json& message,
-                                                     const std::string& webview = "main") {
+// The message the command bridge of `webview`'s document sends: that document's URL, its window,
+// the key the bridge holds and the page's arguments.
+inline PageMessage page_message(const TestApp& app, std::string cmd, PagePayload payload,
+                                const std::string& webview = "main") {
+  const WebviewRecord& view = app.recorder->webviews.at(webview);
+  return PageMessage{webview, view.window, view.url, app.recorder->invoke_key, std::move(cmd), std::move(payload)};
+}
+
+// Sends `message` as the bridge would, then runs what was handed to the main thread.
+inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, PageMessage message) {
   auto answer = std::make_shared<PageAnswer>();
-  app.backend->events().page_message(
-      PageMessage{webview, app.recorder->webviews.at(webview).url, message.dump()},
-      [answer](bool ok, std::string text) {
-        answer->ok = ok;
-        answer->text = std::move(text);
-        ++answer->count;
-      });
+  app.backend->events().page_message(std::move(message), [answer](std::string text) {
+    // "[true,<value>]" or "[false,<value>]"
+    answer->ok = text.starts_with("[true,");
+    std::size_t from = answer->ok ? 6 : 7;
+    answer->text = text.size() > from ? text.substr(from, text.size() - from - 1) : text;
+    ++answer->count;
+  });
   app.backend->drain();
   return answer;
 }
 
+// A message given as JSON {key, cmd, args | bytes}, for tests that play the bridge's part.
+inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, const Json& message,
+                                                     const std::string& webview = "main") {
+  PagePayload payload;
+  if (auto bytes = message.find("bytes"); bytes != message.end())
+    payload = bytes->get<std::vector<std::uint8_t>>();
+  else
+    payload = message.contains("args") ? message["args"].dump() : std::string("{}");
+  PageMessage sent = page_message(app, message.value("cmd", std::string()), std::move(payload), webview);
+  sent.key = message.value("key", std::string());
+  return send_page_message(app, std::move(sent));
+}
+
 // A command message with this launch's invoke key: JSON arguments, or a raw byte payload.
 inline Json command_message(const TestApp& app, const std::string& cmd, Json args = Json::object()) {
-  return {{"key", app.handle.state()->invoke_key}, {"cmd", cmd}, {"args", std::move(args)}};
+  return {{"key", app.recorder->invoke_key}, {"cmd", cmd}, {"args", std::move(args)}};
 }
 inline Json bytes_message(const TestApp& app, const std::string& cmd, std::vector<std::uint8_t> bytes) {
-  return {{"key", app.handle.state()->invoke_key}, {"cmd", cmd}, {"bytes", std::move(bytes)}};
+  return {{"key", app.recorder->invoke_key}, {"cmd", cmd}, {"bytes", std::move(bytes)}};
 }
 
 }  // namespace platform::headless

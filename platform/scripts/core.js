@@ -2,14 +2,14 @@
 // start, so it captures what it relies on before any page script can replace it.
 (function () {
   "use strict";
-  if (window.__VELLUMORA__) return;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.vellumora;
-  if (!channel) return;
+  // The command bridge is handed over once, before any page script runs, and never kept where
+  // page code could find it.
+  var bridge = window.__VELLUMORA_BRIDGE__;
+  delete window.__VELLUMORA_BRIDGE__;
+  if (window.__VELLUMORA__ || !bridge || typeof bridge.post !== "function") return;
 
-  var KEY = "__VELLUMORA_INVOKE_KEY__";
   var apply = Reflect.apply;
-  var post = channel.postMessage;
+  var post = bridge.post;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var jsonObject = JSON;
@@ -18,43 +18,40 @@
   var isView = ArrayBuffer.isView;
   var ArrayBufferCtor = ArrayBuffer;
   var Uint8ArrayCtor = Uint8Array;
-  var arrayFrom = Array.from;
-  var ArrayCtor = Array;
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
   var StringCtor = String;
 
+  // Bytes travel as bytes: an ArrayBuffer as it is, any view as the bytes it covers.
   function bytesOf(value) {
-    if (value instanceof ArrayBufferCtor) return apply(arrayFrom, ArrayCtor, [new Uint8ArrayCtor(value)]);
-    if (apply(isView, ArrayBufferCtor, [value]))
-      return apply(arrayFrom, ArrayCtor, [new Uint8ArrayCtor(value.buffer, value.byteOffset, value.byteLength)]);
+    if (value instanceof ArrayBufferCtor) return value;
+    if (apply(isView, ArrayBufferCtor, [value])) return new Uint8ArrayCtor(value.buffer, value.byteOffset, value.byteLength);
     return null;
   }
 
   function invoke(cmd, args) {
-    // Literals only: a setter a page put on Object.prototype must not catch these members.
-    var bytes = bytesOf(args);
-    var message = bytes !== null
-      ? { key: KEY, cmd: StringCtor(cmd), bytes: bytes }
-      : { key: KEY, cmd: StringCtor(cmd), args: args === undefined ? {} : args };
-    var text;
-    try {
-      text = apply(stringify, jsonObject, [message]);
-    } catch (e) {
-      return PromiseCtor.reject("arguments of " + message.cmd + " cannot be sent: " + e);
+    var name = StringCtor(cmd);
+    var payload = bytesOf(args);
+    if (payload === null) {
+      try {
+        payload = args === undefined ? "{}" : apply(stringify, jsonObject, [args]);
+      } catch (e) {
+        return PromiseCtor.reject("arguments of " + name + " cannot be sent: " + e);
+      }
+      if (typeof payload !== "string") payload = "{}";
     }
     return new PromiseCtor(function (resolve, reject) {
-      var sent = apply(post, channel, [text]);
-      apply(then, sent, [
-        function (reply) {
-          var answer = apply(parse, jsonObject, [reply]);
-          if (answer[0] === true) resolve(answer[1]);
-          else reject(answer[1]);
-        },
-        function (error) {
-          reject(StringCtor(error && error.message ? error.message : error));
-        },
-      ]);
+      apply(post, bridge, [name, payload, function (text) {
+        var answer;
+        try {
+          answer = apply(parse, jsonObject, [text]);
+        } catch (e) {
+          reject("malformed answer to " + name);
+          return;
+        }
+        if (answer[0] === true) resolve(answer[1]);
+        else reject(answer[1]);
+      }]);
     });
   }
 

@@ -22,7 +22,12 @@ std::optional<MainWindow> main_window(const platform::ApplicationHandle& app) {
 void navigate_in_app(const platform::ApplicationHandle& app, std::string_view path) {
   auto main = main_window(app);
   if (!main) return;
-  (void)main->webview.eval(navigation_script(path, in_app_url(path)));
+  // The hook is the studio's: a document the policy does not admit gets neither the script nor the
+  // path, and the window loads the studio's page instead.
+  std::string url = in_app_url(path);
+  (void)main->webview.eval(navigation_script(path, url), [webview = main->webview, url](bool ran) {
+    if (!ran) (void)webview.navigate(url);
+  });
   (void)main->window.set_focus();
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "config/application_configuration.hpp"
 #include "config/build_settings.hpp"
 #include "platform/app/state.hpp"
 #include "platform/headless/test_app.hpp"
+#include "platform/ipc/page_json.hpp"
 #include "platform/plugins/plugins.hpp"
 
 namespace {
@@ -42,7 +45,7 @@ struct Channel : ::testing::Test {
     app = std::move(*started);
   }
 
-  std::string key() const { return app.handle.state()->invoke_key; }
+  std::string key() const { return app.recorder->invoke_key; }
 
   Answer send(const Json& message, std::string webview = "main") {
     return *platform::headless::send_page_message(app, message, webview);
@@ -87,19 +90,95 @@ TEST_F(Channel, RefusedBeforeTheProgramSeesThem) {
       {"no command", Json{{"key", key()}}},
       {"not granted", Json{{"key", key()}, {"cmd", "plugin:window|close"}}},
       {"unknown key", Json{{"key", key()}, {"cmd", "format_disk"}}},
-      {"malformed bytes", Json{{"key", key()}, {"cmd", "set_dock_badge"}, {"bytes", {1, 999}}}},
   };
   for (const auto& c : cases) {
     Answer a = send(c.message);
     EXPECT_FALSE(a.ok) << c.what;
     EXPECT_EQ(a.count, 1) << c.what;
   }
+  using namespace std::string_literals;
+  for (const std::string& args : {"{"s, "{} {}"s, "[1,]"s, "{\"label\":\"1\"}\0garbage"s}) {
+    Answer a = *platform::headless::send_page_message(app, platform::headless::page_message(app, "set_dock_badge", args));
+    EXPECT_FALSE(a.ok) << args;
+    EXPECT_EQ(a.text, "\"malformed page message arguments\"") << args;
+  }
   EXPECT_TRUE(dispatched.empty());
-  Answer garbage;
-  app.backend->events().page_message(platform::PageMessage{"main", "vellumora-app://localhost/", "{"},
-                                     [&](bool ok, std::string) { garbage.ok = ok; ++garbage.count; });
-  EXPECT_EQ(garbage.count, 1);
-  EXPECT_FALSE(garbage.ok);
+}
+
+// Arguments nested deeper than any command reads: refused with a clear answer, not a crash, and
+// only once the call was admitted.
+TEST_F(Channel, DeepNestingIsRefusedBeforeAnythingCopiesIt) {
+  std::string arrays = std::string(12000, '[') + std::string(12000, ']');
+  std::string objects;
+  for (int i = 0; i < 12000; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(12000, '}');
+  std::string in_unread_member = "{\"label\":\"3\",\"extra\":" + arrays + "}";
+  for (const std::string& args : {arrays, objects, in_unread_member}) {
+    Answer a = *platform::headless::send_page_message(app, platform::headless::page_message(app, "set_dock_badge", args));
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, "\"page message nested too deeply\"");
+  }
+  // Brackets inside strings are text, and nesting up to the bound is fine.
+  std::string texts = "{\"label\":\"" + std::string(500, '[') + "\"}";
+  std::string at_bound = std::string(platform::PAGE_JSON_MAX_DEPTH, '[') + std::string(platform::PAGE_JSON_MAX_DEPTH, ']');
+  for (const std::string& args : {texts, at_bound})
+    EXPECT_TRUE(platform::headless::send_page_message(app, platform::headless::page_message(app, "set_dock_badge", args))->ok);
+  // A command the table does not hold is refused by the check, whatever its arguments.
+  Answer unknown = *platform::headless::send_page_message(app, platform::headless::page_message(app, "format_disk", arrays));
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_NE(unknown.text.find("command format_disk not found"), std::string::npos) << unknown.text;
+  EXPECT_EQ(dispatched, (std::vector<std::string>{"set_dock_badge", "set_dock_badge"}));
+}
+
+// The access check decides before the arguments are read: a refused call with arguments that do
+// not even parse gets the access refusal.
+TEST_F(Channel, TheCheckComesBeforeTheArguments) {
+  app.recorder->webviews.at("main").url = "https://elsewhere.example/";
+  Answer a = *platform::headless::send_page_message(app, platform::headless::page_message(app, "set_dock_badge", "{"));
+  EXPECT_FALSE(a.ok);
+  EXPECT_NE(a.text.find("not allowed"), std::string::npos) << a.text;
+}
+
+TEST_F(Channel, LargeArgumentsAreReadOffTheMainThreadAndStillAnswered) {
+  std::thread::id handled_on;
+  std::size_t label_size = 0;
+  dispatch = [&](platform::CommandRequest request) {
+    handled_on = std::this_thread::get_id();
+    label_size = std::get<Json>(request.body).at("label").get_ref<const std::string&>().size();
+    request.reply.resolve(nullptr);
+    return true;
+  };
+  std::string args = Json{{"label", std::string(4 << 20, 'x')}}.dump();
+  auto answer = platform::headless::send_page_message(app, platform::headless::page_message(app, "set_dock_badge", args));
+  for (int i = 0; i < 500 && answer->count == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app.backend->drain();
+  }
+  EXPECT_TRUE(answer->ok);
+  EXPECT_EQ(answer->count, 1);
+  EXPECT_EQ(label_size, std::size_t{4} << 20);
+  EXPECT_EQ(handled_on, std::this_thread::get_id());  // handlers still run on the main thread
+}
+
+// A handler that lets its reply go unanswered: the page still gets exactly one answer.
+TEST_F(Channel, ADroppedReplyIsAnsweredForTheHandler) {
+  std::optional<platform::CommandRequest> kept;
+  dispatch = [&](platform::CommandRequest request) {
+    if (request.name == "render_complete") kept.emplace(std::move(request));
+    return request.name != "claude_generate";  // taken, and dropped at once
+  };
+  Answer dropped = invoke("set_dock_badge");
+  EXPECT_FALSE(dropped.ok);
+  EXPECT_EQ(dropped.count, 1);
+  EXPECT_EQ(dropped.text, "\"command set_dock_badge ended without an answer\"");
+  // Not taken: the channel's own answer, not the drop's.
+  EXPECT_EQ(invoke("claude_generate").text, "\"Command claude_generate not found\"");
+  auto later = platform::headless::send_page_message(app, platform::headless::command_message(app, "render_complete"));
+  EXPECT_EQ(later->count, 0);
+  kept.reset();
+  app.backend->drain();
+  EXPECT_EQ(later->count, 1);
+  EXPECT_FALSE(later->ok);
 }
 
 TEST_F(Channel, RemotePagesAreCheckedAgainstTheOrigin) {
@@ -139,6 +218,28 @@ TEST_F(Channel, BytePayloadsArriveAsBytes) {
   };
   EXPECT_TRUE(send(Json{{"key", key()}, {"cmd", "render_complete"}, {"bytes", {0, 7, 255}}}).ok);
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0, 7, 255}));
+}
+
+// Listener ids are shared between the program and pages; a page removes only its own.
+TEST_F(Channel, PagesCannotRemoveTheProgramsListeners) {
+  int heard = 0;
+  std::uint64_t program = app.handle.listen("deep-link://new-url", [&](platform::Event) { ++heard; });
+  Answer a = invoke("plugin:event|unlisten", {{"event", "deep-link://new-url"}, {"eventId", program}});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "\"event listener " + std::to_string(program) + " was not registered by this page\"");
+  app.handle.emit("deep-link://new-url", "[]");
+  EXPECT_EQ(heard, 1);
+  EXPECT_FALSE(invoke("plugin:event|unlisten", {{"event", "x"}, {"eventId", 987654}}).ok);
+}
+
+// Events reach a page only while it shows an admitted document.
+TEST_F(Channel, EventsAreWithheldFromDocumentsThatAreNotAdmitted) {
+  ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "deep-link://new-url"}}).ok);
+  auto& view = app.recorder->webviews.at("main");
+  view.url = "https://elsewhere.example/";
+  app.handle.emit("deep-link://new-url", R"(["vellumora://open/reset?token=secret"])");
+  EXPECT_TRUE(view.evaluated.empty());
+  EXPECT_EQ(view.withheld.size(), 1u);
 }
 
 TEST_F(Channel, PageListenersReceiveApplicationEvents) {

@@ -1,0 +1,27 @@
+#pragma once
+// What the web-process side of the command bridge and the backend say to each other, as WebKit
+// user messages.
+namespace platform::gtk::bridge {
+
+// Web process → UI process, one per page command: (key, document URL, command, payload), the
+// payload a JSON text ("s") or raw bytes ("ay"). The reply carries the answer text ("s").
+inline constexpr char INVOKE[] = "vellumora-invoke";
+inline constexpr char INVOKE_TYPE[] = "(sssv)";
+
+// UI process → web process: run a script ("s") if the top-frame document is admitted. The reply
+// says whether it ran ("b").
+inline constexpr char EVAL[] = "vellumora-eval";
+
+// The initialisation data of the web-process module: a{sv} with these members.
+inline constexpr char INIT_SCRIPTS[] = "scripts";    // as: the page scripts, in order
+inline constexpr char INIT_KEY[] = "key";            // s: this launch's invoke key
+inline constexpr char INIT_PATTERNS[] = "patterns";  // as: the admitted remote URL Patterns
+
+// The global through which the core page script picks up the bridge; it removes it at once,
+// before any page script runs.
+inline constexpr char BRIDGE_GLOBAL[] = "__VELLUMORA_BRIDGE__";
+
+// The file name of the web-process module.
+inline constexpr char MODULE_FILE[] = "libvellumora-web-process.so";
+
+}  // namespace platform::gtk::bridge

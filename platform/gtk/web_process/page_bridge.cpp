@@ -1,0 +1,216 @@
+// The web-process side of the command bridge. It runs where the documents live, so it knows which
+// document a command comes from: the page scripts and the bridge go only into top-frame documents
+// the access policy admits, every message names the URL of the document that posted it, and a
+// document that is no longer showing can neither send nor receive anything.
+#include <webkit/webkit-web-process-extension.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/acl/page_admission.hpp"
+#include "platform/gtk/web_process/bridge_protocol.hpp"
+
+namespace {
+
+using platform::gtk::bridge::BRIDGE_GLOBAL;
+
+struct Settings {
+  std::vector<std::string> scripts;
+  std::string key;
+  platform::acl::PageAdmission admission;
+};
+
+// The top-frame document a page shows now: a new one for every cleared window object.
+struct PageDocument {
+  std::uint64_t generation = 0;
+  bool admitted = false;
+  std::string url;
+  JSCContext* context = nullptr;  // admitted documents only; a reference of ours
+
+  void clear() {
+    if (context) g_object_unref(context);
+    context = nullptr;
+  }
+};
+
+Settings* settings = nullptr;
+WebKitWebProcessExtension* extension = nullptr;
+std::map<guint64, PageDocument> documents;  // by page id; this process's main thread only
+
+// What a bridge function of one document knows about itself.
+struct DocumentRef {
+  guint64 page = 0;
+  std::uint64_t generation = 0;
+};
+
+const PageDocument* current(const DocumentRef& ref) {
+  auto it = documents.find(ref.page);
+  if (it == documents.end() || it->second.generation != ref.generation || !it->second.admitted) return nullptr;
+  return &it->second;
+}
+
+void answer(JSCValue* callback, const char* text) {
+  JSCValue* result = jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE);
+  if (result) g_object_unref(result);
+}
+
+std::string refusal(std::string_view why) {
+  std::string text = "[false,\"";
+  text += why;  // our own ASCII text
+  text += "\"]";
+  return text;
+}
+
+// A command in flight: its document and the page's callback.
+struct Pending {
+  DocumentRef document;
+  JSCValue* callback = nullptr;
+  ~Pending() { g_object_unref(callback); }
+};
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  // An answer for a document that has gone is dropped: it was never the new document's.
+  if (!current(pending->document)) {
+    if (reply) g_object_unref(reply);
+    if (error) g_error_free(error);
+    return;
+  }
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
+    answer(pending->callback, g_variant_get_string(params, nullptr));
+  else
+    answer(pending->callback, refusal("the application did not answer the page message").c_str());
+  if (reply) g_object_unref(reply);
+  if (error) g_error_free(error);
+}
+
+GVariant* payload_of(JSCValue* payload) {
+  if (jsc_value_is_string(payload)) {
+    char* text = jsc_value_to_string(payload);
+    GVariant* value = g_variant_new_take_string(text);
+    return value;
+  }
+  gsize size = 0;
+  const void* data = nullptr;
+  if (jsc_value_is_array_buffer(payload)) {
+    data = jsc_value_array_buffer_get_data(payload, &size);
+  } else if (jsc_value_is_typed_array(payload)) {
+    data = jsc_value_typed_array_get_data(payload, nullptr);
+    size = jsc_value_typed_array_get_size(payload);
+  } else {
+    return nullptr;
+  }
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1);
+}
+
+// bridge.post(command, payload, callback): the payload is the JSON text of the arguments or the
+// bytes of an ArrayBuffer / typed array; the callback receives the answer text.
+void post(JSCValue* command, JSCValue* payload, JSCValue* callback, gpointer data) {
+  const auto& ref = *static_cast<DocumentRef*>(data);
+  if (!jsc_value_is_function(callback)) return;
+  const PageDocument* document = current(ref);
+  if (!document) return answer(callback, refusal("page message from a document that is no longer showing").c_str());
+  GVariant* body = jsc_value_is_string(command) ? payload_of(payload) : nullptr;
+  if (!body) return answer(callback, refusal("malformed page message").c_str());
+  char* name = jsc_value_to_string(command);
+  GVariant* params = g_variant_new(platform::gtk::bridge::INVOKE_TYPE, settings->key.c_str(), document->url.c_str(),
+                                   name, body);
+  g_free(name);
+  WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
+  if (!page) {
+    g_variant_unref(g_variant_ref_sink(params));
+    return answer(callback, refusal("page message from a document that is no longer showing").c_str());
+  }
+  WebKitUserMessage* message = webkit_user_message_new(platform::gtk::bridge::INVOKE, params);
+  auto* pending = new Pending{ref, JSC_VALUE(g_object_ref(callback))};
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+}
+
+void install(JSCContext* context, const DocumentRef& ref) {
+  JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* post_fn = jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
+                                             +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE, 3,
+                                             JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  jsc_value_object_set_property(bridge, "post", post_fn);
+  jsc_context_set_value(context, BRIDGE_GLOBAL, bridge);
+  for (const std::string& script : settings->scripts) {
+    JSCValue* result = jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size()));
+    if (result) g_object_unref(result);
+    jsc_context_clear_exception(context);
+  }
+  // The core script takes the bridge away; should it not have run, nobody else may find it.
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_delete_property(global, BRIDGE_GLOBAL);
+  g_object_unref(global);
+  g_object_unref(post_fn);
+  g_object_unref(bridge);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;  // frames never get the page API
+  PageDocument& document = documents[webkit_web_page_get_id(page)];
+  ++document.generation;
+  document.clear();
+  const char* uri = webkit_frame_get_uri(frame);
+  document.url = uri ? uri : "";
+  document.admitted = settings->admission.admits(document.url);
+  if (!document.admitted) return;
+  document.context = webkit_frame_get_js_context_for_script_world(frame, world);
+  install(document.context, DocumentRef{webkit_web_page_get_id(page), document.generation});
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), platform::gtk::bridge::EVAL) != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  bool ran = false;
+  auto it = documents.find(webkit_web_page_get_id(page));
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) && it != documents.end() && it->second.admitted) {
+    JSCContext* context = it->second.context;
+    gsize length = 0;
+    const char* script = g_variant_get_string(params, &length);
+    JSCValue* result = jsc_context_evaluate(context, script, static_cast<gssize>(length));
+    if (result) g_object_unref(result);
+    jsc_context_clear_exception(context);
+    ran = true;
+  }
+  webkit_user_message_send_reply(message, webkit_user_message_new("", g_variant_new_boolean(ran)));
+  return TRUE;
+}
+
+std::vector<std::string> strings_of(GVariant* init, const char* key) {
+  std::vector<std::string> out;
+  GVariant* list = g_variant_lookup_value(init, key, G_VARIANT_TYPE_STRING_ARRAY);
+  if (!list) return out;
+  gsize n = 0;
+  const gchar** items = g_variant_get_strv(list, &n);
+  for (gsize i = 0; i < n; ++i) out.emplace_back(items[i]);
+  g_free(items);
+  g_variant_unref(list);
+  return out;
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension* ext, const GVariant* user_data) {
+  auto* init = const_cast<GVariant*>(user_data);
+  if (!init || !g_variant_is_of_type(init, G_VARIANT_TYPE_VARDICT)) return;  // no settings: no page API anywhere
+  auto admission = platform::acl::compile_page_admission(strings_of(init, platform::gtk::bridge::INIT_PATTERNS));
+  if (!admission) return;
+  const char* key = nullptr;
+  if (!g_variant_lookup(init, platform::gtk::bridge::INIT_KEY, "&s", &key) || !key || !*key) return;
+  settings = new Settings{strings_of(init, platform::gtk::bridge::INIT_SCRIPTS), key, std::move(*admission)};
+  extension = ext;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+  g_signal_connect(ext, "page-created", G_CALLBACK(+[](WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
+                     g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+                   }),
+                   nullptr);
+}
