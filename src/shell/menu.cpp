@@ -114,7 +114,11 @@ platform::Result<void> install_app_menu(const platform::ApplicationHandle& app) 
 void handle_menu_event(const platform::ApplicationHandle& app, std::string item_id) {
   const std::string_view id = item_id;
   if (id == RELOAD_ID) {
-    if (auto main = main_window(app)) (void)main->webview.eval(std::string(RELOAD_SCRIPT));
+    // A document the policy does not admit runs none of our scripts: it is loaded again instead.
+    if (auto main = main_window(app))
+      (void)main->webview.eval(std::string(RELOAD_SCRIPT), [webview = main->webview](bool ran) {
+        if (auto shown = webview.url(); !ran && shown) (void)webview.navigate(*shown);
+      });
     return;
   }
   if (!id.starts_with(ROOM_ID_PREFIX)) return;

@@ -127,6 +127,14 @@ class Shell:
             raise AssertionError("evaluation failed: %s" % rest)
         return json.loads(rest) if rest else None
 
+    def invoke_key(self):
+        """This launch's invoke key, as a page that stole it would hold it."""
+        self.process.stdin.write("key\n")
+        self.process.stdin.flush()
+        kind, _, key = self.lines.get(timeout=20).partition(" ")
+        assert kind == "key" and key, kind
+        return key
+
     def wait_for(self, script, predicate, timeout=30, interval=0.2):
         deadline = time.monotonic() + timeout
         value = None

@@ -1,6 +1,7 @@
 // The real program on the GTK backend, with a control line on standard input so end-to-end
 // tests can look into the page:  "eval <webview> <script>"  answers  "result <json>"  or
-// "error <text>" on standard output, one line each.
+// "error <text>" on standard output, one line each; "key" answers "key <invoke key>", so tests can
+// play a page that stole it.
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "config/application_configuration.hpp"
+#include "platform/app/state.hpp"
 #include "platform/core/process_arguments.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "src/lib/run.hpp"
@@ -15,6 +17,7 @@
 namespace {
 
 platform::gtk::GtkBackend* backend = nullptr;
+std::string invoke_key;
 std::string pending;
 
 void answer(const std::string& line) {
@@ -22,6 +25,7 @@ void answer(const std::string& line) {
 }
 
 void handle_line(const std::string& line) {
+  if (line == "key") return answer("key " + invoke_key);
   if (!line.starts_with("eval ")) return answer("error unknown control line");
   auto space = line.find(' ', 5);
   if (space == std::string::npos) return answer("error eval needs a web view and a script");
@@ -58,6 +62,7 @@ int main() {
     std::cerr << "error while running Vellumora: " << app.error().message << "\n";
     return 1;
   }
+  invoke_key = app->handle().state()->invoke_key;
   g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
   // Benchmarks: report the first finished load of window "main" and end there.
   if (g_getenv("VELLUMORA_HOST_EXIT_ON_LOAD")) {

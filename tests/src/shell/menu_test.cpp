@@ -212,6 +212,14 @@ TEST_F(ShellTest, ReloadReloadsWindowMainAndLeavesTheFocus) {
   EXPECT_EQ(scripts().size(), 1u);
 }
 
+TEST_F(ShellTest, ReloadLoadsAForeignDocumentAgainInsteadOfScriptingIt) {
+  main_view().url = "https://elsewhere.example/help";
+  handle_menu_event(app(), "reload");
+  backend().drain();
+  EXPECT_TRUE(scripts().empty());
+  EXPECT_EQ(main_view().loaded, std::vector<std::string>{"https://elsewhere.example/help"});
+}
+
 TEST_F(ShellTest, ReloadWithoutWindowMainDoesNothing) {
   backend().close_window("main");
   handle_menu_event(app(), "reload");

@@ -83,6 +83,23 @@ TEST_F(ShellTest, NavigateHandsOverTheScriptThenAsksForFocus) {
   EXPECT_EQ(main_record().focus_requests, 1);
 }
 
+// A page the policy does not admit never gets the path: the window loads the studio's page.
+TEST_F(ShellTest, NavigateLoadsTheStudioWhenTheShownDocumentIsNotAdmitted) {
+  main_view().url = "https://elsewhere.example/films";
+  navigate_in_app(app(), "/reset-password?token=s3cret");
+  EXPECT_TRUE(scripts().empty());
+  EXPECT_EQ(main_view().withheld.size(), 1u);
+  EXPECT_EQ(main_record().focus_requests, 1);
+  backend().drain();
+  EXPECT_EQ(main_view().loaded, std::vector<std::string>{ORIGIN + "/reset-password?token=s3cret"});
+
+  main_view().url = "vellumora-app://localhost/index.html";
+  navigate_in_app(app(), "/films");
+  backend().drain();
+  EXPECT_EQ(scripts().size(), 1u);
+  EXPECT_EQ(main_view().loaded.size(), 1u);  // the admitted page got the script, nothing was loaded
+}
+
 TEST_F(ShellTest, NavigateDropsEitherFailure) {
   main_view().fail_eval = true;
   navigate_in_app(app(), "/films");
