@@ -9,6 +9,7 @@
 #include "platform/headless/test_app.hpp"
 #include "src/shell/deep_link.hpp"
 #include "src/shell/navigation.hpp"
+#include "platform/ipc/page_json.hpp"
 #include "platform/ipc/value_description.hpp"
 #include "src/shell/shell.hpp"
 
@@ -41,9 +42,10 @@ void dispatch(std::string_view name, std::string_view args) {
   if (args.starts_with('#')) {
     request.body = std::vector<std::uint8_t>(args.begin(), args.end());
   } else {
-    auto json = platform::Json::parse(args, nullptr, false);
-    if (json.is_discarded()) return;
-    request.body = std::move(json);
+    // As the channel reads them: nesting bounded before any value is built.
+    auto json = platform::read_page_json(args);
+    if (!json) return;
+    request.body = std::move(*json);
   }
   request.webview = platform::WebviewHandle(app.handle.state(), "main");
   bool answered = false;
