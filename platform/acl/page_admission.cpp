@@ -8,8 +8,6 @@
 
 namespace platform::acl {
 
-bool is_local_page(const url::Url& page) { return page.scheme == LOCAL_SCHEME && page.hostname() == LOCAL_HOST; }
-
 std::vector<std::string> remote_origin_patterns(const PermissionTable& table) {
   std::vector<std::string> texts;
   for (const auto* grants : {&table.allowed, &table.denied})

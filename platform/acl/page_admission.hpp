@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/acl/permission_table.hpp"
+#include "platform/assets/local_origin.hpp"
 #include "platform/core/error.hpp"
 
 namespace platform::url {
@@ -18,13 +19,6 @@ class UrlPattern;
 }
 
 namespace platform::acl {
-
-// Where the framework serves its embedded assets.
-inline constexpr std::string_view LOCAL_SCHEME = "vellumora-app";
-inline constexpr std::string_view LOCAL_HOST = "localhost";
-
-// A page the framework serves itself from its embedded assets.
-bool is_local_page(const url::Url& page);
 
 // The distinct remote origin patterns of the table's grants, in table order.
 std::vector<std::string> remote_origin_patterns(const PermissionTable& table);

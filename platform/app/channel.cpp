@@ -105,7 +105,7 @@ void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
   auto document = url::parse(message.document_url);
   const url::Url* page = document ? &*document : nullptr;
   Target target = split_command(message.command);
-  acl::CallContext call{message.command, page != nullptr && acl::is_local_page(*page), page, message.window,
+  acl::CallContext call{message.command, page != nullptr && is_local_page(*page), page, message.window,
                         message.webview};
   auto access = acl::check_access(app.config.access.table, call);
   if (!access) return once->refuse(access.error().message);

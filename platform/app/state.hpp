@@ -17,8 +17,6 @@
 
 namespace platform {
 
-using acl::LOCAL_HOST;
-using acl::LOCAL_SCHEME;
 
 struct Listener {
   std::string event;

@@ -2,43 +2,28 @@
 #include <cstring>
 
 #include "platform/app/state.hpp"
+#include "platform/assets/local_origin.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
 
 namespace platform::gtk {
 namespace {
 
-const char* mime_of(std::string_view path) {
-  auto ends = [&](std::string_view ext) { return path.ends_with(ext); };
-  if (ends(".html") || ends(".htm")) return "text/html";
-  if (ends(".js") || ends(".mjs")) return "text/javascript";
-  if (ends(".css")) return "text/css";
-  if (ends(".svg")) return "image/svg+xml";
-  if (ends(".png")) return "image/png";
-  if (ends(".json")) return "application/json";
-  return "application/octet-stream";
-}
-
 void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   auto* backend = static_cast<GtkBackend*>(self);
-  const char* host_uri = webkit_uri_scheme_request_get_uri(request);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::string key = path && *path ? path : "/";
-  if (key == "/") key = "/index.html";
-  // Only our own host is served; any other name under the scheme finds nothing.
-  std::string expected = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST) + "/";
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (backend->assets() && host_uri && std::string_view(host_uri).starts_with(expected))
-    bytes = backend->assets()->get(key);
-  if (!bytes) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset %s", key.c_str());
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  std::optional<LocalAsset> asset;
+  if (backend->assets() && uri) asset = local_asset(*backend->assets(), uri);
+  if (!asset) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset at %s", uri ? uri : "");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  GBytes* data = g_bytes_new(bytes->data(), bytes->size());
+  GBytes* data = g_bytes_new(asset->bytes.data(), asset->bytes.size());
   Owned<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
-  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(bytes->size()), mime_of(key));
+  std::string mime(asset->mime_type);
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(asset->bytes.size()), mime.c_str());
   g_bytes_unref(data);
 }
 
@@ -237,14 +222,8 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
     webkit_web_view_set_background_color(view, &rgba);
   }
 
-  std::string start;
-  if (const auto* path = std::get_if<AppPath>(&settings.url)) {
-    std::string p = path->path;
-    if (!p.starts_with("/")) p.insert(0, "/");
-    start = std::string(LOCAL_SCHEME) + "://" + std::string(LOCAL_HOST) + p;
-  } else {
-    start = std::get<ExternalUrl>(settings.url).url;
-  }
+  const auto* path = std::get_if<AppPath>(&settings.url);
+  std::string start = path ? local_url(path->path) : std::get<ExternalUrl>(settings.url).url;
   webkit_web_view_load_uri(view, start.c_str());
   return view;
 }

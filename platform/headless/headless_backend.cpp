@@ -39,7 +39,7 @@ Result<void> HeadlessBackend::create_window(const WindowSettings& settings, Webv
     return fail("a window labelled \"" + settings.label + "\" already exists", "headless");
   rec_->windows[settings.label] = WindowRecord{settings, std::nullopt, 0, false, false};
   std::string start = std::holds_alternative<AppPath>(settings.url)
-                          ? "vellumora-app://localhost/" + std::get<AppPath>(settings.url).path
+                          ? local_url(std::get<AppPath>(settings.url).path)
                           : std::get<ExternalUrl>(settings.url).url;
   // As in a real web context, the first window's bridge settings serve every window.
   if (rec_->invoke_key.empty()) {
