@@ -12,7 +12,7 @@
 namespace platform::process {
 
 // Linux refuses one argument (or environment entry) of this many bytes or more, its NUL
-// included: MAX_ARG_STRLEN.
+// included: MAX_ARG_STRLEN with 4 KiB pages, the smallest it gets.
 inline constexpr std::size_t MAX_ARGUMENT_BYTES = 32 * 4096;
 
 // The file that starting `program` from our own working directory runs, as an absolute path:
