@@ -1,10 +1,12 @@
 // What the shell adds to one "claude_generate" beyond the three Claude Code children it
 // starts: the whole call through the task runtime against three bare spawns of the same fake
-// executable, and many concurrent calls against one.
+// executable, and many concurrent calls against one; a task text of the largest accepted size,
+// which goes to standard input, against a short one.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -17,6 +19,7 @@
 #include "platform/runtime/runtime.hpp"
 #include "src/claude/commands.hpp"
 #include "src/claude/generation.hpp"
+#include "src/claude/request.hpp"
 #include "src/claude/status.hpp"
 
 namespace {
@@ -26,12 +29,20 @@ using Clock = std::chrono::steady_clock;
 
 const ClaudeGenerateRequest kRequest{"You write scenes.", "Write scene one.", "sonnet", "bench"};
 
-platform::CommandRequest generate_request(std::promise<bool>& answered) {
+// kRequest, or with a task text of `user_bytes` bytes when that is not 0.
+ClaudeGenerateRequest sized_request(std::size_t user_bytes) {
+  ClaudeGenerateRequest request = kRequest;
+  if (user_bytes != 0) request.user = std::string(user_bytes, 'w');
+  return request;
+}
+
+platform::CommandRequest generate_request(std::promise<bool>& answered,
+                                          const ClaudeGenerateRequest& request = kRequest) {
   platform::Json args = {{"request",
-                          {{"system", kRequest.system},
-                           {"user", kRequest.user},
-                           {"model", kRequest.model},
-                           {"label", kRequest.label}}}};
+                          {{"system", request.system},
+                           {"user", request.user},
+                           {"model", request.model},
+                           {"label", request.label}}}};
   return platform::CommandRequest{
       "claude_generate", std::move(args), {},
       platform::CommandReply([&answered](bool ok, std::string) { answered.set_value(ok); }),
@@ -39,34 +50,39 @@ platform::CommandRequest generate_request(std::promise<bool>& answered) {
 }
 
 // One call as the dispatcher makes it; waits for its answer.
-bool call_generate() {
+bool call_generate(const ClaudeGenerateRequest& request = kRequest) {
   std::promise<bool> answered;
   auto seen = answered.get_future();
-  platform::runtime::spawn_detached(vellumora::claude::claude_generate(generate_request(answered)));
+  platform::runtime::spawn_detached(
+      vellumora::claude::claude_generate(generate_request(answered, request)));
   return seen.get();
 }
 
-// The same three children, started directly.
-bool bare_spawns() {
+// The same three children, started directly, the task text passed the same way.
+bool bare_spawns(const ClaudeGenerateRequest& request) {
   const std::string program = FAKE_CLAUDE_PATH;
-  auto version = platform::process::run({program, {"--version"}, {}, std::nullopt});
-  auto sign_in = platform::process::run(
-      {program, {"auth", "status"}, vellumora::claude::claude_scrubbed_env(), std::nullopt});
+  auto version = platform::process::run({program, {"--version"}, {}, std::nullopt, std::nullopt});
+  auto sign_in = platform::process::run({program, {"auth", "status"},
+                                         vellumora::claude::claude_scrubbed_env(), std::nullopt,
+                                         std::nullopt});
+  auto call = vellumora::claude::claude_generation_call(request);
   auto generation = platform::process::run(
-      {program, vellumora::claude::claude_generation_arguments(kRequest),
-       vellumora::claude::claude_scrubbed_env(), vellumora::claude::system_temp_directory()});
+      {program, std::move(call.args), vellumora::claude::claude_scrubbed_env(),
+       vellumora::claude::system_temp_directory(), std::move(call.input)});
   return version && sign_in && generation && generation->exit.success();
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Argument: the task text's size in bytes, 0 for the short one.
 void BM_GenerateAgainstBareSpawns(benchmark::State& state) {
+  const auto request = sized_request(static_cast<std::size_t>(state.range(0)));
   Clock::duration shell{}, bare{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    bool called = call_generate();
+    bool called = call_generate(request);
     auto t1 = Clock::now();
-    bool spawned = bare_spawns();
+    bool spawned = bare_spawns(request);
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(called && spawned);
     shell += t1 - t0;
@@ -77,7 +93,11 @@ void BM_GenerateAgainstBareSpawns(benchmark::State& state) {
   state.counters["bare_s"] = seconds(bare) / n;
   state.counters["ratio"] = seconds(shell) / seconds(bare);
 }
-BENCHMARK(BM_GenerateAgainstBareSpawns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GenerateAgainstBareSpawns)
+    ->Arg(0)
+    ->Arg(static_cast<std::int64_t>(vellumora::claude::CLAUDE_USER_MAX_BYTES))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Latency of a batch of concurrent calls; compare the 64-call batch with the one-call one.
 void BM_ConcurrentGenerate(benchmark::State& state) {
@@ -102,7 +122,7 @@ int main(int argc, char** argv) {
   ::setenv("VELLUMORA_CLAUDE_BIN", FAKE_CLAUDE_PATH, 1);
   ::setenv("TMPDIR", scratch.c_str(), 1);
   ::unsetenv("FAKE_CLAUDE_DUMP_DIR");
-  if (!call_generate()) {
+  if (!call_generate() || !call_generate(sized_request(vellumora::claude::CLAUDE_USER_MAX_BYTES))) {
     std::fprintf(stderr, "the fake Claude Code did not answer\n");
     return 1;
   }

@@ -3,65 +3,63 @@
 namespace platform::utf8 {
 namespace {
 
-// Walks the bytes with the well-formedness table of the Unicode Standard (Table 3-7): a lead
-// byte fixes how many continuation bytes follow and the range the first of them must fall in.
-// A byte that breaks a sequence ends it as one replacement and is then read afresh.
+// One step of the well-formedness table of the Unicode Standard (Table 3-7): a lead byte fixes
+// how many continuation bytes follow and the range the first of them must fall in. A byte that
+// breaks a sequence ends it as one replacement and is then read afresh.
+char32_t step(std::string_view bytes, std::size_t& i, bool& valid) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  ++i;
+  if (lead < 0x80) return lead;
+  int needed = 0;
+  unsigned char lower = 0x80;
+  unsigned char upper = 0xBF;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    code = lead & 0x0F;
+    if (lead == 0xE0) lower = 0xA0;
+    if (lead == 0xED) upper = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    code = lead & 0x07;
+    if (lead == 0xF0) lower = 0x90;
+    if (lead == 0xF4) upper = 0x8F;
+  } else {
+    valid = false;
+    return REPLACEMENT;
+  }
+  int seen = 0;
+  while (seen < needed && i < bytes.size()) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if (next < lower || next > upper) break;
+    code = (code << 6) | (next & 0x3F);
+    lower = 0x80;
+    upper = 0xBF;
+    ++seen;
+    ++i;
+  }
+  if (seen == needed) return code;
+  valid = false;
+  return REPLACEMENT;
+}
+
 template <class Emit>
 bool walk(std::string_view bytes, Emit&& emit) {
   bool valid = true;
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      emit(static_cast<char32_t>(lead));
-      ++i;
-      continue;
-    }
-    int needed = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      code = lead & 0x0F;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      code = lead & 0x07;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      valid = false;
-      emit(REPLACEMENT);
-      ++i;
-      continue;
-    }
-    ++i;
-    int seen = 0;
-    while (seen < needed && i < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[i]);
-      if (next < lower || next > upper) break;
-      code = (code << 6) | (next & 0x3F);
-      lower = 0x80;
-      upper = 0xBF;
-      ++seen;
-      ++i;
-    }
-    if (seen == needed) {
-      emit(code);
-    } else {
-      valid = false;
-      emit(REPLACEMENT);
-    }
-  }
+  while (i < bytes.size()) emit(step(bytes, i, valid));
   return valid;
 }
 
 }  // namespace
+
+char32_t next_lenient(std::string_view bytes, std::size_t& at) {
+  bool valid = true;
+  return step(bytes, at, valid);
+}
 
 std::u32string decode_lenient(std::string_view bytes) {
   std::u32string text;

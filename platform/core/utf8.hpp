@@ -10,6 +10,9 @@ namespace platform::utf8 {
 inline constexpr char32_t REPLACEMENT = 0xFFFD;
 
 std::u32string decode_lenient(std::string_view bytes);
+// The code point that starts at `at` (which must be before the end), decoded leniently; `at`
+// moves past it. For reading a text a little at a time.
+char32_t next_lenient(std::string_view bytes, std::size_t& at);
 // None when the bytes are not well-formed UTF-8 (overlongs and surrogates included).
 std::optional<std::u32string> decode(std::string_view bytes);
 bool is_valid(std::string_view bytes);

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -20,6 +23,7 @@ namespace platform::process {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 64 * 1024;
 
 // Waits for the child when nothing else did, so no path leaves a zombie behind.
 class Child {
@@ -124,18 +128,49 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return list;
 }
 
-// Reads both pipes as they fill, so a child that fills one while we wait on the other cannot
-// stall either side.
-Result<void> drain(UniqueFd& out, UniqueFd& err, Completed& completed) {
+RunFailure failure(RunFailure::Stage stage, Error error) { return {stage, std::move(error)}; }
+
+// A write into a pipe whose reader is gone raises SIGPIPE, which would end this process; while
+// a child's input is written the signal is held on this thread, and one it raised is taken
+// back before the old mask returns.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_) == 0;
+  }
+  ~SigpipeHeld() {
+    if (!held_) return;
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+  bool held_ = false;
+};
+
+// Feeds the input and reads both output pipes as they become ready, so a child that fills one
+// pipe while we wait on another cannot stall either side.
+Result<void> exchange(UniqueFd& in, std::string_view input, UniqueFd& out, UniqueFd& err,
+                      Completed& completed) {
   struct Stream {
     UniqueFd* fd;
     std::vector<std::uint8_t>* bytes;
   };
   Stream streams[] = {{&out, &completed.out}, {&err, &completed.err}};
+  std::size_t written = 0;
   for (;;) {
-    pollfd polled[2];
-    Stream* owners[2];
+    pollfd polled[3];
+    Stream* owners[3] = {};
     nfds_t count = 0;
+    if (in.valid()) polled[count++] = pollfd{in.get(), POLLOUT, 0};
     for (auto& stream : streams) {
       if (!stream.fd->valid()) continue;
       polled[count] = pollfd{stream.fd->get(), POLLIN, 0};
@@ -149,6 +184,20 @@ Result<void> drain(UniqueFd& out, UniqueFd& err, Completed& completed) {
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (polled[i].revents == 0) continue;
+      if (owners[i] == nullptr) {
+        // The write end is non-blocking: this writes what fits and never stalls the reading.
+        ssize_t put = ::write(in.get(), input.data() + written,
+                              std::min(input.size() - written, kWriteChunk));
+        if (put >= 0) {
+          written += static_cast<std::size_t>(put);
+          if (written == input.size()) in.reset();
+        } else if (errno == EPIPE) {
+          in.reset();  // the child closed its input: what it read is its own affair
+        } else if (errno != EINTR && errno != EAGAIN) {
+          return std::unexpected(errno_error(errno, "cannot write the child's input"));
+        }
+        continue;
+      }
       auto& bytes = *owners[i]->bytes;
       std::size_t had = bytes.size();
       bytes.resize(had + kReadChunk);
@@ -168,16 +217,73 @@ Exit decode(int status) {
   return Exit{Exit::Kind::exited, WEXITSTATUS(status)};
 }
 
+std::string working_directory_now() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
+}
+
+std::string join(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::string search_path() {
+  if (const char* path = std::getenv("PATH")) return path;
+  std::string fallback(::confstr(_CS_PATH, nullptr, 0), '\0');
+  if (fallback.empty()) return "/bin:/usr/bin";
+  ::confstr(_CS_PATH, fallback.data(), fallback.size());
+  fallback.pop_back();
+  return fallback;
+}
+
 }  // namespace
 
-Result<Completed> run(const RunOptions& options) {
-  if (holds_nul(options.program)) return fail("the program path holds a NUL byte", "process");
+Result<std::string> resolve_program(std::string_view program) {
+  if (program.empty()) return fail("the program path is empty", "process");
+  if (holds_nul(program)) return fail("the program path holds a NUL byte", "process");
+  if (program.starts_with('/')) return std::string(program);
+  const std::string here = working_directory_now();
+  if (here.empty()) return std::unexpected(errno_error(errno, "cannot read the working directory"));
+  if (program.find('/') != std::string_view::npos) return join(here, program);
+  const std::string path = search_path();
+  std::string_view rest = path;
+  for (;;) {
+    const auto colon = rest.find(':');
+    std::string_view entry = rest.substr(0, colon);
+    std::string candidate = entry.starts_with('/') ? join(entry, program)
+                            : entry.empty()        ? join(here, program)
+                                                   : join(join(here, entry), program);
+    if (is_executable_file(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::unexpected(errno_error(ENOENT, "cannot find " + std::string(program)));
+}
+
+RunResult run(const RunOptions& options) {
+  using Stage = RunFailure::Stage;
+  auto start_failure = [](Error error) { return std::unexpected(failure(Stage::start, std::move(error))); };
   for (const auto& arg : options.args) {
-    if (holds_nul(arg)) return fail("an argument holds a NUL byte", "process");
+    if (holds_nul(arg)) return start_failure({"an argument holds a NUL byte", "process"});
   }
   if (options.working_directory && holds_nul(*options.working_directory)) {
-    return fail("the working directory holds a NUL byte", "process");
+    return start_failure({"the working directory holds a NUL byte", "process"});
   }
+  auto program = resolve_program(options.program);
+  if (!program) return start_failure(program.error());
 
   std::vector<std::string> argv_texts;
   argv_texts.reserve(options.args.size() + 1);
@@ -187,16 +293,26 @@ Result<Completed> run(const RunOptions& options) {
   auto env_texts = child_environment(options.env_remove);
   auto envp = pointers(env_texts);
 
+  std::optional<Pipe> in;
+  if (options.input) {
+    auto made = make_pipe();
+    if (!made) return start_failure(made.error());
+    if (::fcntl(made->write.get(), F_SETFL, O_NONBLOCK) != 0) {
+      return start_failure(errno_error(errno, "cannot prepare the child's input"));
+    }
+    in = std::move(*made);
+  }
   auto out = make_pipe();
-  if (!out) return std::unexpected(out.error());
+  if (!out) return start_failure(out.error());
   auto err = make_pipe();
-  if (!err) return std::unexpected(err.error());
+  if (!err) return start_failure(err.error());
 
   FileActions actions;
   SpawnAttributes attributes;
-  if (!actions.ok() || !attributes.ok()) return fail("cannot prepare the child", "process");
-  int code = ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null",
-                                                O_RDONLY, 0);
+  if (!actions.ok() || !attributes.ok()) return start_failure({"cannot prepare the child", "process"});
+  int code = in ? ::posix_spawn_file_actions_adddup2(actions.get(), in->read.get(), STDIN_FILENO)
+                : ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null",
+                                                     O_RDONLY, 0);
   if (code == 0) code = ::posix_spawn_file_actions_adddup2(actions.get(), out->write.get(), STDOUT_FILENO);
   if (code == 0) code = ::posix_spawn_file_actions_adddup2(actions.get(), err->write.get(), STDERR_FILENO);
   if (code == 0 && options.working_directory) {
@@ -212,26 +328,36 @@ Result<Completed> run(const RunOptions& options) {
   if (code == 0) {
     code = ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
-  if (code != 0) return std::unexpected(errno_error(code, "cannot prepare the child"));
+  if (code != 0) return start_failure(errno_error(code, "cannot prepare the child"));
 
   pid_t pid = -1;
-  bool bare_name = options.program.find('/') == std::string::npos;
-  code = bare_name ? ::posix_spawnp(&pid, options.program.c_str(), actions.get(),
-                                    attributes.get(), argv.data(), envp.data())
-                   : ::posix_spawn(&pid, options.program.c_str(), actions.get(),
-                                   attributes.get(), argv.data(), envp.data());
-  if (code != 0) return std::unexpected(errno_error(code, "cannot start " + options.program));
+  code = ::posix_spawn(&pid, program->c_str(), actions.get(), attributes.get(), argv.data(),
+                       envp.data());
+  if (code != 0) return start_failure(errno_error(code, "cannot start " + options.program));
 
   Child child(pid);
+  UniqueFd input_end;
+  if (in) {
+    in->read.reset();
+    input_end = std::move(in->write);
+  }
   out->write.reset();
   err->write.reset();
   Completed completed;
-  auto drained = drain(out->read, err->read, completed);
+  Result<void> exchanged;
+  {
+    std::optional<SigpipeHeld> held;
+    if (input_end.valid()) held.emplace();
+    exchanged = exchange(input_end, options.input.value_or(std::string()), out->read, err->read,
+                         completed);
+    input_end.reset();
+  }
+  // Closing our ends lets a child still writing see a broken pipe rather than stall.
   out->read.reset();
   err->read.reset();
   auto status = child.wait();
-  if (!drained) return std::unexpected(drained.error());
-  if (!status) return std::unexpected(status.error());
+  if (!exchanged) return std::unexpected(failure(Stage::output, exchanged.error()));
+  if (!status) return std::unexpected(failure(Stage::wait, status.error()));
   completed.exit = decode(*status);
   return completed;
 }

@@ -1,27 +1,43 @@
 #include "platform/core/utf8.hpp"
 #include "src/claude/child_output.hpp"
 
-#include <algorithm>
 #include <string_view>
 
+#include "platform/core/json_text.hpp"
 #include "src/claude/text.hpp"
 
 namespace vellumora::claude {
 
 std::string readable_output(const std::vector<std::uint8_t>& bytes, std::size_t max_chars) {
+  // Only the characters kept are decoded: error output can be very large.
   std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto text = platform::utf8::decode_lenient(raw);
-  auto trimmed = trim_white_space(text);
-  return platform::utf8::encode(trimmed.substr(0, std::min(max_chars, trimmed.size())));
+  std::size_t at = 0;
+  char32_t c = 0;
+  bool pending = false;  // `c` is read but not yet kept
+  while (at < raw.size()) {
+    c = platform::utf8::next_lenient(raw, at);
+    if (!is_white_space(c)) {
+      pending = true;
+      break;
+    }
+  }
+  std::u32string kept;
+  while (pending && kept.size() < max_chars) {
+    kept.push_back(c);
+    pending = at < raw.size();
+    if (pending) c = platform::utf8::next_lenient(raw, at);
+  }
+  // White space at the end of what is kept is trimmed only when nothing but white space
+  // follows it in the whole output.
+  bool more = pending && !is_white_space(c);
+  while (!more && at < raw.size()) more = !is_white_space(platform::utf8::next_lenient(raw, at));
+  if (!more) kept = std::u32string(trim_white_space(kept));
+  return platform::utf8::encode(kept);
 }
 
 std::optional<platform::Json> parse_json_output(const std::vector<std::uint8_t>& bytes) {
-  // The parser would skip a byte-order mark, which is not JSON white space.
-  static constexpr std::uint8_t kBom[] = {0xEF, 0xBB, 0xBF};
-  if (bytes.size() >= 3 && std::equal(kBom, kBom + 3, bytes.begin())) return std::nullopt;
-  auto value = platform::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return platform::parse_json_text(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace vellumora::claude

@@ -57,6 +57,15 @@ std::vector<std::string> claude_generation_arguments(const ClaudeGenerateRequest
           "--",               request.user};
 }
 
+ClaudeGenerationCall claude_generation_call(const ClaudeGenerateRequest& request) {
+  ClaudeGenerationCall call{claude_generation_arguments(request), std::nullopt};
+  if (request.user.size() < platform::process::MAX_ARGUMENT_BYTES) return call;
+  // Print mode reads its prompt from standard input, unchanged, when no argument follows "--".
+  call.input = std::move(call.args.back());
+  call.args.pop_back();
+  return call;
+}
+
 std::string system_temp_directory() {
   if (const char* tmpdir = std::getenv("TMPDIR")) return tmpdir;
 #ifdef _CS_DARWIN_USER_TEMP_DIR
@@ -68,15 +77,26 @@ std::string system_temp_directory() {
 }
 
 GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
+  // One lookup, made absolute before anything starts: the run changes its directory, and must
+  // still start the very file that the checks approved.
+  const auto program = claude_program();
   // Only a qualifying subscription sign-in lets a run start; why it does not qualify is for
   // "claude_status" to say.
-  if (!probe_claude_status().authenticated) return failure(kSignInFirst);
+  if (!program || !probe_claude_status(program).authenticated) return failure(kSignInFirst);
 
-  platform::process::RunOptions options{locate_claude_binary(),
-                                        claude_generation_arguments(request),
-                                        claude_scrubbed_env(), system_temp_directory()};
+  // A NUL cannot be passed as an argument, so the text is refused whichever way it would go.
+  if (request.user.find('\0') != std::string::npos) return failure(kCannotStart);
+  auto call = claude_generation_call(request);
+  platform::process::RunOptions options{*program, std::move(call.args), claude_scrubbed_env(),
+                                        system_temp_directory(), std::move(call.input)};
   auto run = platform::process::run(options);
-  if (!run) return failure(kCannotStart);
+  if (!run) {
+    // A run whose output could not be read did run: it did not complete, whatever it wrote.
+    if (run.error().stage == platform::process::RunFailure::Stage::output) {
+      return failure(std::string(kDidNotComplete) + ".");
+    }
+    return failure(kCannotStart);
+  }
   // A failed run's standard output, and a successful run's error output, are not looked at.
   if (!run->exit.success()) return failed_run(run->err);
   return read_result(run->out);

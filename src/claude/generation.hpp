@@ -1,5 +1,6 @@
 #pragma once
 // One Claude Code generation run for "claude_generate", behind the subscription sign-in check.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,23 @@ struct GenerationOutcome {
 // argument, passed unchanged.
 std::vector<std::string> claude_generation_arguments(const ClaudeGenerateRequest& request);
 
+// How the run is given the request: the arguments above, except that a task text too long to be
+// one argument on this system (platform::process::MAX_ARGUMENT_BYTES, its NUL included) is left
+// out of them and written to standard input instead. Claude Code reads either form as the same
+// prompt; the argument form is kept wherever it fits.
+struct ClaudeGenerationCall {
+  std::vector<std::string> args;
+  std::optional<std::string> input;
+};
+ClaudeGenerationCall claude_generation_call(const ClaudeGenerateRequest& request);
+
 // TMPDIR when set, taken unchanged even when empty; else the per-user temporary directory
 // where the system has one; else "/tmp".
 std::string system_temp_directory();
 
 // The blocking job: the sign-in probe, then one run of Claude Code in the temporary directory
-// without the provider variables, waited for without a time limit.
+// without the provider variables, waited for without a time limit. The probe and the run start
+// the same absolute path, taken once.
 GenerationOutcome run_claude_generation(ClaudeGenerateRequest request);
 
 // What "claude_generate" answers when its job did not complete.

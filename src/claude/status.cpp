@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/core/json.hpp"
 #include "platform/process/run.hpp"
@@ -68,6 +69,12 @@ bool is_subscription_plan(const std::optional<std::string>& plan) {
                      kSubscriptionPlans.end();
 }
 
+// A check that ran but whose output could not be read says nothing either way: it ends the
+// probe's job abnormally.
+[[noreturn]] void unreadable_check(const platform::process::RunFailure& failure) {
+  throw std::runtime_error(failure.error.message);
+}
+
 platform::OrderedJson text_or_null(const std::optional<std::string>& text) {
   return text ? platform::OrderedJson(*text) : platform::OrderedJson(nullptr);
 }
@@ -90,10 +97,16 @@ std::string locate_claude_binary() {
   return std::string(CLAUDE_FALLBACK_NAME);
 }
 
-ClaudeStatus probe_claude_status() {
-  const std::string program = locate_claude_binary();
+platform::Result<std::string> claude_program() {
+  return platform::process::resolve_program(locate_claude_binary());
+}
 
-  auto version = platform::process::run({program, {"--version"}, {}, std::nullopt});
+ClaudeStatus probe_claude_status(const platform::Result<std::string>& program) {
+  if (!program) return not_installed(kNotInstalled);
+  using Stage = platform::process::RunFailure::Stage;
+
+  auto version = platform::process::run({*program, {"--version"}, {}, std::nullopt, std::nullopt});
+  if (!version && version.error().stage == Stage::output) unreadable_check(version.error());
   if (!version) return not_installed(kNotInstalled);
   if (!version->exit.success()) return not_installed(kCannotStart);
 
@@ -101,8 +114,9 @@ ClaudeStatus probe_claude_status() {
   status.installed = true;
   status.version = readable_output(version->out);
 
-  auto sign_in =
-      platform::process::run({program, {"auth", "status"}, claude_scrubbed_env(), std::nullopt});
+  auto sign_in = platform::process::run(
+      {*program, {"auth", "status"}, claude_scrubbed_env(), std::nullopt, std::nullopt});
+  if (!sign_in && sign_in.error().stage == Stage::output) unreadable_check(sign_in.error());
   if (!sign_in) {
     status.message = std::string(kSignInUnchecked);
     return status;
@@ -120,6 +134,8 @@ ClaudeStatus probe_claude_status() {
   }
   return status;
 }
+
+ClaudeStatus probe_claude_status() { return probe_claude_status(claude_program()); }
 
 ClaudeStatus run_claude_status_probe() { return probe_claude_status(); }
 

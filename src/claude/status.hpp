@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/error.hpp"
 #include "platform/runtime/join_error.hpp"
 
 namespace vellumora::claude {
@@ -56,8 +57,17 @@ std::vector<std::string> claude_scrubbed_env();
 // Reads only the environment and file status; repeats the whole search on every call.
 std::string locate_claude_binary();
 
-// Runs the version check and then the sign-in check, each to its end, without a time limit.
-// Blocks: call it on a thread of the blocking pool. Never fails: problems become `message`.
+// locate_claude_binary's answer as the absolute path of the file it starts from our working
+// directory (platform::process::resolve_program). Taken once per call, so that both checks and
+// the generation run start that same file wherever they run.
+platform::Result<std::string> claude_program();
+
+// Runs the version check and then the sign-in check of `program`, each to its end, without a
+// time limit; a program that could not be resolved is not installed. Blocks: call it on a
+// thread of the blocking pool. Problems become `message`, except that a check whose output
+// cannot be read throws, which ends the probe's job abnormally.
+ClaudeStatus probe_claude_status(const platform::Result<std::string>& program);
+// The same for claude_program().
 ClaudeStatus probe_claude_status();
 
 // The blocking job of "claude_status".

@@ -1,7 +1,7 @@
 #include "src/shell/deep_link.hpp"
 
 #include "config/identity.hpp"
-#include "platform/core/json.hpp"
+#include "platform/core/json_text.hpp"
 #include "platform/url/url.hpp"
 #include "src/shell/navigation.hpp"
 #include "src/shell/room_number.hpp"
@@ -22,13 +22,11 @@ void strip_trailing_slashes(std::string_view& text) {
 }  // namespace
 
 std::optional<std::vector<std::string>> decode_deep_link_payload(std::string_view payload) {
-  // JSON allows nothing but white space around the value; the parser would skip a BOM.
-  if (payload.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  auto json = platform::Json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded() || !json.is_array()) return std::nullopt;
+  auto json = platform::parse_json_text(payload);
+  if (!json || !json->is_array()) return std::nullopt;
   std::vector<std::string> urls;
-  urls.reserve(json.size());
-  for (const auto& element : json) {
+  urls.reserve(json->size());
+  for (const auto& element : *json) {
     if (!element.is_string()) return std::nullopt;
     auto url = platform::url::parse(element.get_ref<const std::string&>());
     if (!url) return std::nullopt;

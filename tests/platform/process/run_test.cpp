@@ -58,11 +58,11 @@ class TempDir {
 
 Completed run_ok(RunOptions options) {
   auto result = run(options);
-  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
+  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().error.message);
   return result ? std::move(*result) : Completed{};
 }
 
-RunOptions shell(std::string script) { return RunOptions{"/bin/sh", {"-c", std::move(script)}, {}, {}}; }
+RunOptions shell(std::string script) { return RunOptions{"/bin/sh", {"-c", std::move(script)}, {}, {}, {}}; }
 
 std::size_t open_descriptors() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
@@ -87,7 +87,7 @@ TEST(ProcessRunTest, CapturesLargeOutputOnBothStreamsWithoutDeadlock) {
 }
 
 TEST(ProcessRunTest, StandardInputIsTheNullDevice) {
-  auto done = run_ok(RunOptions{"readlink", {"/proc/self/fd/0"}, {}, {}});
+  auto done = run_ok(RunOptions{"readlink", {"/proc/self/fd/0"}, {}, {}, {}});
   EXPECT_EQ(text(done.out), "/dev/null\n");
   auto read = run_ok(shell("if read -r line; then echo data; else echo eof; fi"));
   EXPECT_EQ(text(read.out), "eof\n");
@@ -108,7 +108,7 @@ TEST(ProcessRunTest, EnvironmentIsTheCurrentOneLessTheRemovedNames) {
 
 TEST(ProcessRunTest, WorkingDirectoryIsSetInTheChild) {
   TempDir dir;
-  auto options = RunOptions{"/bin/pwd", {"-P"}, {}, dir.path().string()};
+  auto options = RunOptions{"/bin/pwd", {"-P"}, {}, dir.path().string(), {}};
   EXPECT_EQ(text(run_ok(options).out), fs::canonical(dir.path()).string() + "\n");
 }
 
@@ -121,23 +121,24 @@ TEST(ProcessRunTest, StartFailuresAreErrorsAndRunNothing) {
     RunOptions options;
   };
   const Case cases[] = {
-      {"missing directory", RunOptions{"/bin/sh", {"-c", touch}, {}, (dir.path() / "gone").string()}},
-      {"empty directory", RunOptions{"/bin/sh", {"-c", touch}, {}, std::string()}},
-      {"missing path", RunOptions{"/nonexistent/bin/tool", {}, {}, {}}},
-      {"bare name not on PATH", RunOptions{"vlm-surely-absent-tool", {}, {}, {}}},
-      {"empty program", RunOptions{"", {}, {}, {}}},
-      {"NUL in an argument", RunOptions{"/bin/sh", {"-c", touch, std::string("a\0b", 3)}, {}, {}}},
-      {"NUL in the program", RunOptions{std::string("/bin/sh\0x", 9), {"-c", touch}, {}, {}}},
-      {"NUL in the directory", RunOptions{"/bin/sh", {"-c", touch}, {}, std::string("/\0tmp", 5)}},
+      {"missing directory", RunOptions{"/bin/sh", {"-c", touch}, {}, (dir.path() / "gone").string(), {}}},
+      {"empty directory", RunOptions{"/bin/sh", {"-c", touch}, {}, std::string(), {}}},
+      {"missing path", RunOptions{"/nonexistent/bin/tool", {}, {}, {}, {}}},
+      {"bare name not on PATH", RunOptions{"vlm-surely-absent-tool", {}, {}, {}, {}}},
+      {"empty program", RunOptions{"", {}, {}, {}, {}}},
+      {"NUL in an argument", RunOptions{"/bin/sh", {"-c", touch, std::string("a\0b", 3)}, {}, {}, {}}},
+      {"NUL in the program", RunOptions{std::string("/bin/sh\0x", 9), {"-c", touch}, {}, {}, {}}},
+      {"NUL in the directory", RunOptions{"/bin/sh", {"-c", touch}, {}, std::string("/\0tmp", 5), {}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = run(c.options);
     ASSERT_FALSE(result.has_value());
-    EXPECT_FALSE(result.error().message.empty());
+    EXPECT_EQ(result.error().stage, RunFailure::Stage::start);
+    EXPECT_FALSE(result.error().error.message.empty());
     EXPECT_FALSE(fs::exists(marker));
   }
-  EXPECT_NE(run(cases[5].options).error().message.find("NUL"), std::string::npos);
+  EXPECT_NE(run(cases[5].options).error().error.message.find("NUL"), std::string::npos);
   EXPECT_TRUE(no_child_left());
 }
 
@@ -148,8 +149,102 @@ TEST(ProcessRunTest, BareNamesAreLookedUpAlongPath) {
   fs::permissions(tool, fs::perms::owner_all);
   const char* old_path = std::getenv("PATH");
   ScopedEnv path("PATH", dir.path().string() + ":" + (old_path ? old_path : "/usr/bin:/bin"));
-  auto done = run_ok(RunOptions{"vlm-path-probe", {}, {}, {}});
+  auto done = run_ok(RunOptions{"vlm-path-probe", {}, {}, {}, {}});
   EXPECT_EQ(text(done.out), "found " + tool.string() + "\n");
+}
+
+// A script at `path` that prints `word`.
+void script(const fs::path& path, const std::string& word) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << "#!/bin/sh\necho " << word << "\n";
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+// Runs with `dir` as the working directory, then goes back.
+class InDirectory {
+ public:
+  explicit InDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~InDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+TEST(ProcessResolveTest, MakesTheProgramAbsoluteFromOurDirectory) {
+  TempDir dir;
+  InDirectory inside(dir.path());
+  const auto here = fs::current_path();
+  script(here / "rel/tool", "rel");
+  script(here / "tool", "here");
+  script(here / "bin/tool", "bin");
+  fs::create_directories(here / "dir/tool");
+  fs::create_directories(here / "plain");
+  std::ofstream(here / "plain/tool") << "not executable";
+
+  EXPECT_EQ(resolve_program("/bin/sh"), "/bin/sh");
+  EXPECT_EQ(resolve_program("rel/tool"), (here / "rel/tool").string());
+  EXPECT_EQ(resolve_program("./rel/../tool"), (here / "./rel/../tool").string());
+  const std::pair<std::string, fs::path> searches[] = {
+      {"dir:plain:bin:rel", here / "bin/tool"},  // a directory, then a file we may not run
+      {"/nonexistent::bin", here / "tool"},      // an empty entry is our directory
+      {"rel:" + (here / "bin").string(), here / "rel/tool"},
+  };
+  for (const auto& [path, found] : searches) {
+    SCOPED_TRACE(path);
+    ScopedEnv search("PATH", path);
+    EXPECT_EQ(resolve_program("tool"), found.string());
+  }
+  ScopedEnv nowhere("PATH", "/nonexistent:dir");
+  EXPECT_FALSE(resolve_program("tool").has_value());
+  EXPECT_FALSE(resolve_program("").has_value());
+  ScopedEnv unset("PATH", std::nullopt);
+  auto sh = resolve_program("sh");
+  ASSERT_TRUE(sh.has_value());
+  EXPECT_TRUE(sh->starts_with("/")) << *sh;
+}
+
+TEST(ProcessRunTest, TheWorkingDirectoryNeverChangesWhichFileRuns) {
+  TempDir dir;
+  TempDir elsewhere;
+  InDirectory inside(dir.path());
+  script(dir.path() / "rel/tool", "ours");
+  script(elsewhere.path() / "rel/tool", "decoy");
+  script(elsewhere.path() / "tool", "decoy");
+  auto relative = run_ok(RunOptions{"rel/tool", {}, {}, elsewhere.path().string(), {}});
+  EXPECT_EQ(text(relative.out), "ours\n");
+  script(dir.path() / "tool", "ours");
+  ScopedEnv search("PATH", ":rel");
+  auto bare = run_ok(RunOptions{"tool", {}, {}, elsewhere.path().string(), {}});
+  EXPECT_EQ(text(bare.out), "ours\n");
+}
+
+TEST(ProcessRunTest, InputIsWrittenWhileBothOutputsAreRead) {
+  // The child fills standard error before it reads a byte: a writer that waits for its input
+  // to be taken would stall with it.
+  std::string input(20'000'000, 'i');
+  for (std::size_t i = 0; i < input.size(); i += 4099) input[i] = static_cast<char>(i % 251);
+  auto options = shell("head -c 20000000 /dev/zero | tr '\\0' e >&2; cat");
+  options.input = input;
+  auto done = run_ok(options);
+  EXPECT_TRUE(done.exit.success());
+  EXPECT_EQ(done.err.size(), 20'000'000u);
+  EXPECT_TRUE(text(done.out) == input);
+}
+
+TEST(ProcessRunTest, InputEndsAfterItsBytesAndMayBeLeftUnread) {
+  auto read = shell("if read -r line; then echo \"data $line\"; else echo eof; fi");
+  read.input = "";
+  EXPECT_EQ(text(run_ok(read).out), "eof\n");
+  read.input = "one\ntwo";
+  EXPECT_EQ(text(run_ok(read).out), "data one\n");
+
+  // The child closes its input and ends: the rest is dropped, and this process lives on.
+  auto closes = shell("exec 0<&-; echo closed; exit 4");
+  closes.input = std::string(8'000'000, 'x');
+  auto done = run_ok(closes);
+  EXPECT_EQ(text(done.out), "closed\n");
+  EXPECT_EQ(done.exit.value, 4);
+  EXPECT_TRUE(no_child_left());
 }
 
 TEST(ProcessRunTest, ReportsExitStatusOrSignal) {
@@ -177,9 +272,10 @@ TEST(ProcessRunTest, LeavesNoDescriptorOrZombieBehind) {
   const auto before = open_descriptors();
   for (int i = 0; i < 5; ++i) {
     (void)run(shell("echo out; echo err >&2"));
-    (void)run(RunOptions{"/nonexistent/tool", {}, {}, {}});
-    (void)run(RunOptions{"/bin/true", {}, {}, std::string("/nonexistent/dir")});
-    (void)run(RunOptions{"/bin/true", {std::string(1, '\0')}, {}, {}});
+    (void)run(RunOptions{"/nonexistent/tool", {}, {}, {}, {}});
+    (void)run(RunOptions{"/bin/true", {}, {}, std::string("/nonexistent/dir"), {}});
+    (void)run(RunOptions{"/bin/true", {std::string(1, '\0')}, {}, {}, {}});
+    (void)run(RunOptions{"/bin/true", {}, {}, {}, std::string(100'000, 'x')});
   }
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_TRUE(no_child_left());

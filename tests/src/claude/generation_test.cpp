@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "claude_test_support.hpp"
+#include "src/claude/request.hpp"
 
 namespace vellumora::claude {
 namespace {
@@ -171,6 +174,105 @@ TEST_F(ClaudeGenerationTest, LargeOutputsHaveNoLimit) {
   set_env("FAKE_CLAUDE_RUN_EXIT", "1");
   auto failed = run_claude_generation(kRequest);
   EXPECT_EQ(failed.text, kIncomplete + ": " + std::string(500, 'e'));
+}
+
+TEST_F(ClaudeGenerationTest, ResultFollowedByANulIsUnreadable) {
+  using namespace std::string_literals;
+  write_file(dir() / "out.json", R"({"result":"x"})"s + '\0' + "garbage");
+  set_env("FAKE_CLAUDE_RUN_STDOUT_FILE", (dir() / "out.json").string());
+  EXPECT_EQ(run_claude_generation(kRequest).text, kUnreadable);
+}
+
+// Starts with "-", holds line breaks, multi-byte characters and white space at both ends.
+std::string task_text(std::size_t size) {
+  std::string text = " -p \xE2\x82\xAC\n";
+  while (text.size() + 4 <= size - 2) text += "\xC3\xA9 \n";
+  while (text.size() < size - 2) text += "a";
+  return text + "\n\t";
+}
+
+TEST_F(ClaudeGenerationTest, EveryAcceptedTaskTextReachesClaudeCodeExactly) {
+  struct Case {
+    std::size_t size;
+    bool as_argument;
+  };
+  // Linux takes one argument of at most 131,071 bytes; a longer text goes to standard input.
+  for (const Case c : {Case{131'071, true}, Case{131'072, false}, Case{CLAUDE_USER_MAX_BYTES, false}}) {
+    SCOPED_TRACE(c.size);
+    clear_dumps();
+    ClaudeGenerateRequest request = kRequest;
+    request.user = task_text(c.size);
+    ASSERT_EQ(request.user.size(), c.size);
+    ASSERT_EQ(validate_claude_generate_request(request), std::nullopt);
+    auto outcome = run_claude_generation(request);
+    EXPECT_EQ(outcome.kind, Kind::answer);
+    EXPECT_TRUE(outcome.text == request.user) << "the text changed on the way";
+    auto runs = dumps("run");
+    ASSERT_EQ(runs.size(), 1u);
+    const auto& argv = runs[0]["argv"];
+    EXPECT_EQ(argv.size(), c.as_argument ? 17u : 16u);
+    EXPECT_EQ(argv[argv.size() - (c.as_argument ? 2 : 1)], "--");
+    if (c.as_argument) {
+      EXPECT_TRUE(argv.back() == request.user);
+      EXPECT_FALSE(runs[0].contains("stdin"));
+    } else {
+      EXPECT_TRUE(runs[0]["stdin"] == request.user);
+    }
+  }
+}
+
+TEST_F(ClaudeGenerationTest, TheRunStartsTheCheckedFileNotOneInItsOwnDirectory) {
+  const auto work = dir() / "work";
+  fs::create_directories(work);
+  const auto previous = fs::current_path();
+  fs::current_path(work);
+  const auto here = fs::current_path();
+  // A decoy at each place a relative path would name once the run is in TMPDIR.
+  const auto decoy_ran = dir() / "decoy-ran";
+  auto plant = [&](const fs::path& relative) {
+    for (const auto& base : {here, tmp_dir()}) fs::create_directories((base / relative).parent_path());
+    fs::copy_file(FAKE_CLAUDE_PATH, here / relative, fs::copy_options::overwrite_existing);
+    write_file(tmp_dir() / relative, "#!/bin/sh\ntouch '" + decoy_ran.string() +
+                                         "'\necho '{\"result\":\"decoy\"}'\n");
+    fs::permissions(tmp_dir() / relative, fs::perms::owner_all);
+  };
+  const char* old_path = std::getenv("PATH");
+  const std::string system_path = old_path ? old_path : "/usr/bin:/bin";
+  struct Case {
+    const char* name;
+    std::optional<std::string> bin, home, path;
+    fs::path relative;
+  };
+  const Case cases[] = {
+      {"relative VELLUMORA_CLAUDE_BIN", "rel/claude", std::nullopt, std::nullopt, "rel/claude"},
+      {"empty HOME", std::nullopt, "", std::nullopt, ".local/bin/claude"},
+      {"relative PATH entry", "claude", std::nullopt, "rel:" + system_path, "rel/claude"},
+      {"empty PATH entry", "claude", std::nullopt, ":" + system_path, "claude"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvSnapshot restore;
+    clear_dumps();
+    if (!c.bin && fs::exists("/opt/homebrew/bin/claude")) continue;
+    if (!c.bin && fs::exists("/usr/local/bin/claude")) continue;
+    plant(c.relative);
+    c.bin ? set_env("VELLUMORA_CLAUDE_BIN", *c.bin) : (void)::unsetenv("VELLUMORA_CLAUDE_BIN");
+    if (c.home) set_env("HOME", *c.home);
+    if (c.path) set_env("PATH", *c.path);
+    auto outcome = run_claude_generation(kRequest);
+    EXPECT_EQ(outcome.text, kRequest.user);
+    EXPECT_FALSE(fs::exists(decoy_ran));
+    const Json program = (here / c.relative).string();
+    for (const auto* mode : {"version", "auth", "run"}) {
+      auto seen = dumps(mode);
+      ASSERT_EQ(seen.size(), 1u) << mode;
+      EXPECT_EQ(seen[0]["argv"][0], program) << mode;
+    }
+    EXPECT_EQ(dumps("run")[0]["cwd"], fs::canonical(tmp_dir()).string());
+    fs::remove_all(here / c.relative.begin()->string());
+    fs::remove_all(tmp_dir() / c.relative.begin()->string());
+  }
+  fs::current_path(previous);
 }
 
 TEST(ClaudeGenerationJoinTest, JoinFailureTexts) {

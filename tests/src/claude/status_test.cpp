@@ -190,6 +190,14 @@ TEST_F(ClaudeProbeTest, Outcomes) {
   }
 }
 
+TEST_F(ClaudeProbeTest, SignInAnswerFollowedByANulIsNotJson) {
+  using namespace std::string_literals;
+  write_file(dir() / "auth.out",
+             R"({"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"max"})"s + '\0' + "x");
+  set_env("FAKE_CLAUDE_AUTH_STDOUT_FILE", (dir() / "auth.out").string());
+  EXPECT_EQ(probe_claude_status(), signed_out(std::nullopt, std::nullopt));
+}
+
 TEST_F(ClaudeProbeTest, SignInCheckThatCannotStart) {
   // A copy of the fake that removes itself once it has answered the version check.
   const auto copy = dir() / "claude";

@@ -61,6 +61,22 @@ TEST(ClaudeTextTest, ReadableOutputCutsCharactersAfterTheTrim) {
   EXPECT_EQ(readable_output(bytes(" \t\r\n")), "");
 }
 
+TEST(ClaudeTextTest, TheCutSeesTheWholeTrimmedText) {
+  const std::string x499(499, 'x');
+  const std::pair<std::string, std::string> rows[] = {
+      {x499 + "  \n", x499},                                        // the end is trimmed
+      {x499 + " y", x499 + " "},                                    // white space inside stays
+      {"x" + std::string(600, ' ') + "y", "x" + std::string(499, ' ')},
+      {"x" + std::string(600, ' '), "x"},
+      {"\n " + x499 + "x\xE3\x80\x80\xFF", x499 + "x"},            // the rest is not looked at
+  };
+  for (const auto& [output, kept] : rows) {
+    SCOPED_TRACE(output.size());
+    EXPECT_EQ(readable_output(bytes(output), 500), kept);
+  }
+  EXPECT_EQ(readable_output(bytes(" x "), 0), "");
+}
+
 TEST(ClaudeTextTest, JsonOutputIsExactlyOneValue) {
   struct Case {
     const char* name;
@@ -80,6 +96,8 @@ TEST(ClaudeTextTest, JsonOutputIsExactlyOneValue) {
       {"byte-order mark", "\xEF\xBB\xBF{}", false},
       {"invalid UTF-8 inside a string", "{\"result\":\"\xFF\"}", false},
       {"lone surrogate escape", R"({"result":"\ud800"})", false},
+      {"NUL after the value", std::string_view("{\"result\":\"x\"}\0garbage", 22), false},
+      {"NUL alone after the value", std::string_view("{\"result\":\"x\"}\0", 15), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

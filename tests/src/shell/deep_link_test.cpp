@@ -83,6 +83,7 @@ TEST(DeepLinkPayload, DecodesOnlyAnArrayOfAbsoluteUrls) {
       {R"([["vellumora://room/1"]])", std::nullopt},
       {R"({"url":"vellumora://room/1"})", std::nullopt},
       {"\xEF\xBB\xBF[\"vellumora://room/1\"]", std::nullopt},
+      {std::string_view("[\"vellumora://room/1\"]\0garbage", 30), std::nullopt},
       {"[\"vellumora://room/1\"] /* note */", std::nullopt},
       {"[\"vellumora://\xff\"]", std::nullopt},
       {"\f[\"vellumora://room/1\"]", std::nullopt},
