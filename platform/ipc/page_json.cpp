@@ -1,5 +1,7 @@
 #include "platform/ipc/page_json.hpp"
 
+#include "platform/core/json_text.hpp"
+
 namespace platform {
 namespace {
 
@@ -30,11 +32,9 @@ bool nesting_within(std::string_view text, std::size_t limit) {
 
 Result<Json> read_page_json(std::string_view text, std::size_t max_depth) {
   if (!nesting_within(text, max_depth)) return fail("page message nested too deeply", "ipc");
-  // The JSON reader takes a NUL for the end of its input; no JSON text holds a raw one.
-  if (text.find('\0') != std::string_view::npos) return fail("malformed page message arguments", "ipc");
-  Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (value.is_discarded()) return fail("malformed page message arguments", "ipc");
-  return value;
+  auto value = parse_json_text(text);
+  if (!value) return fail("malformed page message arguments", "ipc");
+  return std::move(*value);
 }
 
 }  // namespace platform
