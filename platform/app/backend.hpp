@@ -44,6 +44,7 @@ struct PageMessage {
   std::string key;
   std::string command;
   PagePayload payload;
+  std::string headers;  // JSON text of an object of named arguments beside a byte payload; may be empty
 };
 // Carries the finished answer text, "[true,<value>]" or "[false,<value>]", back to the page.
 using PageReply = std::function<void(std::string answer)>;

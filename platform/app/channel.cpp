@@ -67,12 +67,13 @@ struct Admitted {
   Target target;
   std::string webview;
   std::shared_ptr<const acl::Admitted> access;
+  Json headers = Json::object();
 };
 
 void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_ptr<OnceReply>& once) {
   CommandRequest request{call.target.command, std::move(body), WebviewHandle(app.shared(), std::move(call.webview)),
                          CommandReply([once](bool ok, std::string text) { once->send(ok, text); }),
-                         std::move(call.access)};
+                         std::move(call.access), std::move(call.headers)};
   try {
     if (call.target.plugin) {
       const Plugin* plugin = app.find_plugin(*call.target.plugin);
@@ -111,8 +112,14 @@ void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
   if (!access) return once->refuse(access.error().message);
 
   Admitted admitted{std::move(message.command), std::move(target), std::move(message.webview),
-                    std::make_shared<const acl::Admitted>(std::move(*access))};
+                    std::make_shared<const acl::Admitted>(std::move(*access)), Json::object()};
 
+  if (!message.headers.empty()) {
+    auto headers = read_page_json(message.headers);
+    if (!headers) return once->refuse(headers.error().message);
+    if (!headers->is_object()) return once->refuse("page message headers are not an object");
+    admitted.headers = std::move(*headers);
+  }
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message.payload))
     return dispatch(app, std::move(admitted), InvokeBody(std::move(*bytes)), once);
 

@@ -105,14 +105,15 @@ bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message
   const char* document = nullptr;
   const char* command = nullptr;
   GVariant* body = nullptr;
-  g_variant_get(params, "(&s&s&sv)", &key, &document, &command, &body);
+  const char* headers = nullptr;
+  g_variant_get(params, "(&s&s&sv&s)", &key, &document, &command, &body, &headers);
   auto payload = payload_of(body);
   g_variant_unref(body);
   if (!payload) {
     pending->send("[false,\"malformed page message\"]");
     return true;
   }
-  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload)};
+  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload), headers};
   events_.page_message(std::move(page), [pending](std::string answer) { pending->send(std::move(answer)); });
   return true;
 }

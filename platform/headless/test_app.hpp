@@ -44,7 +44,7 @@ struct PageAnswer {
 inline PageMessage page_message(const TestApp& app, std::string cmd, PagePayload payload,
                                 const std::string& webview = "main") {
   const WebviewRecord& view = app.recorder->webviews.at(webview);
-  return PageMessage{webview, view.window, view.url, app.recorder->invoke_key, std::move(cmd), std::move(payload)};
+  return PageMessage{webview, view.window, view.url, app.recorder->invoke_key, std::move(cmd), std::move(payload), {}};
 }
 
 // Sends `message` as the bridge would, then runs what was handed to the main thread.
@@ -61,7 +61,7 @@ inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, PageMessage m
   return answer;
 }
 
-// A message given as JSON {key, cmd, args | bytes}, for tests that play the bridge's part.
+// A message given as JSON {key, cmd, args | bytes, headers}, for tests that play the bridge's part.
 inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, const Json& message,
                                                      const std::string& webview = "main") {
   PagePayload payload;
@@ -71,6 +71,7 @@ inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, const Json& m
     payload = message.contains("args") ? message["args"].dump() : std::string("{}");
   PageMessage sent = page_message(app, message.value("cmd", std::string()), std::move(payload), webview);
   sent.key = message.value("key", std::string());
+  if (auto headers = message.find("headers"); headers != message.end()) sent.headers = headers->dump();
   return send_page_message(app, std::move(sent));
 }
 

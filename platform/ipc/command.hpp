@@ -59,6 +59,8 @@ struct CommandRequest {
   WebviewHandle webview;  // the calling web view; its app() is the ApplicationHandle
   CommandReply reply;
   std::shared_ptr<const acl::Admitted> access;  // the grants that admitted the call
+  // Named arguments that travel beside a raw byte payload (an object; empty for JSON arguments).
+  Json headers = Json::object();
 };
 
 // The channel's named-argument access: the value under `key` of the JSON arguments, or none

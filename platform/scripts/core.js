@@ -29,9 +29,18 @@
     return null;
   }
 
-  function invoke(cmd, args) {
+  // options.headers: the named arguments that travel beside a byte payload.
+  function invoke(cmd, args, options) {
     var name = StringCtor(cmd);
     var payload = bytesOf(args);
+    var headers;
+    if (payload !== null && options && options.headers) {
+      try {
+        headers = apply(stringify, jsonObject, [options.headers]);
+      } catch (e) {
+        return PromiseCtor.reject("arguments of " + name + " cannot be sent: " + e);
+      }
+    }
     if (payload === null) {
       try {
         payload = args === undefined ? "{}" : apply(stringify, jsonObject, [args]);
@@ -41,7 +50,7 @@
       if (typeof payload !== "string") payload = "{}";
     }
     return new PromiseCtor(function (resolve, reject) {
-      apply(post, bridge, [name, payload, function (text) {
+      apply(post, bridge, [name, payload, headers, function (text) {
         var answer;
         try {
           answer = apply(parse, jsonObject, [text]);

@@ -3,9 +3,9 @@
 // Paths are absolute, or relative to options.baseDir: a base directory by name ("Download",
 // "AppData") or by variable ("$DOWNLOAD"). Every path must lie inside the file scope that the
 // permission table gives the command; a refusal rejects with a text naming the command.
-// Bytes travel as JSON arrays of numbers 0-255, beside the path in the same arguments:
-// writeFile(path, data) sends { path, data: [...], options }. A bare ArrayBuffer payload has no
-// room for the path, so the plugin refuses one.
+// An ArrayBuffer or typed array travels as bytes, with the path and options (or the resource id)
+// beside it as named arguments; an array of numbers 0-255 travels as JSON: writeFile(path, data)
+// sends { path, data: [...], options }. Read bytes come back as a JSON array.
 (function () {
   "use strict";
   var api = window.__VELLUMORA__;
@@ -24,6 +24,8 @@
 
   function call(name, args) { return invoke("plugin:fs|" + name, args); }
   function after(promise, fn) { return apply(then, promise, [fn]); }
+
+  function isBytes(data) { return data instanceof ArrayBufferCtor || apply(isView, ArrayBufferCtor, [data]); }
 
   function byteArray(data) {
     if (data instanceof ArrayBufferCtor) return apply(arrayFrom, ArrayCtor, [new Uint8ArrayCtor(data)]);
@@ -53,7 +55,10 @@
     return freeze({
       rid: rid,
       // Answers the number of bytes written.
-      write: function (data) { return call("write", { rid: rid, data: byteArray(data) }); },
+      write: function (data) {
+        if (isBytes(data)) return invoke("plugin:fs|write", data, { headers: { rid: rid } });
+        return call("write", { rid: rid, data: byteArray(data) });
+      },
     });
   }
 
@@ -76,6 +81,8 @@
     // options: { append, create (default true), createNew, baseDir }
     writeFile: function (path, data, options) {
       var args = withPath(path, options);
+      // Bytes travel as bytes, with the path and options beside them.
+      if (isBytes(data)) return invoke("plugin:fs|write_file", data, { headers: args });
       args.data = byteArray(data);
       return call("write_file", args);
     },

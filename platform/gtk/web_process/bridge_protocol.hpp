@@ -3,10 +3,11 @@
 // user messages.
 namespace platform::gtk::bridge {
 
-// Web process → UI process, one per page command: (key, document URL, command, payload), the
-// payload a JSON text ("s") or raw bytes ("ay"). The reply carries the answer text ("s").
+// Web process → UI process, one per page command: (key, document URL, command, payload, headers),
+// the payload a JSON text ("s") or raw bytes ("ay"), the headers the JSON text of the named
+// arguments beside a byte payload ("" for none). The reply carries the answer text ("s").
 inline constexpr char INVOKE[] = "vellumora-invoke";
-inline constexpr char INVOKE_TYPE[] = "(sssv)";
+inline constexpr char INVOKE_TYPE[] = "(sssvs)";
 
 // UI process → web process: run a script ("s") if the top-frame document is admitted. The reply
 // says whether it ran ("b").

@@ -109,9 +109,10 @@ GVariant* payload_of(JSCValue* payload) {
   return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1);
 }
 
-// bridge.post(command, payload, callback): the payload is the JSON text of the arguments or the
-// bytes of an ArrayBuffer / typed array; the callback receives the answer text.
-void post(JSCValue* command, JSCValue* payload, JSCValue* callback, gpointer data) {
+// bridge.post(command, payload, headers, callback): the payload is the JSON text of the arguments
+// or the bytes of an ArrayBuffer / typed array, the headers the JSON text of the named arguments
+// beside bytes (or undefined); the callback receives the answer text.
+void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* callback, gpointer data) {
   const auto& ref = *static_cast<DocumentRef*>(data);
   if (!jsc_value_is_function(callback)) return;
   const PageDocument* document = current(ref);
@@ -119,8 +120,10 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* callback, gpointer dat
   GVariant* body = jsc_value_is_string(command) ? payload_of(payload) : nullptr;
   if (!body) return answer(callback, refusal("malformed page message").c_str());
   char* name = jsc_value_to_string(command);
+  char* named = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("");
   GVariant* params = g_variant_new(platform::gtk::bridge::INVOKE_TYPE, settings->key.c_str(), document->url.c_str(),
-                                   name, body);
+                                   name, body, named);
+  g_free(named);
   g_free(name);
   WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
   if (!page) {
@@ -135,8 +138,8 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* callback, gpointer dat
 void install(JSCContext* context, const DocumentRef& ref) {
   JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* post_fn = jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
-                                             +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE, 3,
-                                             JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+                                             +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE, 4,
+                                             JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   jsc_value_object_set_property(bridge, "post", post_fn);
   jsc_context_set_value(context, BRIDGE_GLOBAL, bridge);
   for (const std::string& script : settings->scripts) {

@@ -7,8 +7,20 @@ Error invalid(const CommandRequest& request, std::string_view key, std::string_v
   return Error{invalid_args(key, request.name, why), "args"};
 }
 
+// Beside a byte payload the named arguments travel as headers; the bytes are the data. A bare
+// byte payload, with no named arguments, has no keys at all.
+bool bytes_with_headers(const CommandRequest& request) {
+  return std::holds_alternative<std::vector<std::uint8_t>>(request.body) && !request.headers.empty();
+}
+
+Result<const Json*> named(const CommandRequest& request, std::string_view key) {
+  if (!bytes_with_headers(request)) return find_argument(request.name, request.body, key);
+  auto it = request.headers.find(key);
+  return it == request.headers.end() ? nullptr : &*it;
+}
+
 Result<const Json*> present(const CommandRequest& request, std::string_view key, std::string_view expected) {
-  auto value = find_argument(request.name, request.body, key);
+  auto value = named(request, key);
   if (!value) return std::unexpected(Error{value.error().message, "args"});
   if (*value == nullptr || (*value)->is_null()) return std::unexpected(invalid(request, key, std::string(expected) + ", got nothing"));
   return *value;
@@ -21,7 +33,7 @@ Result<PathArguments> path_arguments(const CommandRequest& request) {
   auto path = text_argument(request, "path");
   if (!path) return std::unexpected(path.error());
   args.path = std::move(*path);
-  auto options = find_argument(request.name, request.body, "options");
+  auto options = named(request, "options");
   if (!options) return std::unexpected(Error{options.error().message, "args"});
   if (*options != nullptr && !(*options)->is_null()) {
     if (!(*options)->is_object()) return std::unexpected(invalid(request, "options", "expected an object"));
@@ -54,6 +66,7 @@ Result<std::string> text_argument(const CommandRequest& request, std::string_vie
 
 Result<std::vector<std::uint8_t>> bytes_argument(const CommandRequest& request, std::string_view key) {
   constexpr std::string_view expected = "expected an array of byte values (0 to 255)";
+  if (bytes_with_headers(request)) return std::get<std::vector<std::uint8_t>>(request.body);
   auto value = present(request, key, expected);
   if (!value) return std::unexpected(value.error());
   if (!(*value)->is_array()) return std::unexpected(invalid(request, key, expected));

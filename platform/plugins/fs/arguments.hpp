@@ -26,7 +26,8 @@ Result<bool> option_flag(const CommandRequest& request, const PathArguments& arg
 
 Result<std::string> text_argument(const CommandRequest& request, std::string_view key);
 
-// An array of byte values 0 to 255.
+// An array of byte values 0 to 255, or the raw byte payload itself. Beside a byte payload every
+// other argument is read from the request's headers.
 Result<std::vector<std::uint8_t>> bytes_argument(const CommandRequest& request, std::string_view key);
 
 Result<std::uint64_t> rid_argument(const CommandRequest& request);

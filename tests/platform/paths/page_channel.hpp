@@ -30,8 +30,10 @@ class PageChannel {
     return send(platform::headless::command_message(app_, cmd, std::move(args)));
   }
 
-  Answer invoke_bytes(const std::string& cmd, std::vector<std::uint8_t> bytes) {
-    return send(platform::headless::bytes_message(app_, cmd, std::move(bytes)));
+  Answer invoke_bytes(const std::string& cmd, std::vector<std::uint8_t> bytes, platform::Json headers = nullptr) {
+    platform::Json message = platform::headless::bytes_message(app_, cmd, std::move(bytes));
+    if (!headers.is_null()) message["headers"] = std::move(headers);
+    return send(message);
   }
 
   const std::string& identifier() const { return app_.handle.config().settings.identifier; }

@@ -181,6 +181,23 @@ TEST_F(FsScope, WriteOptions) {
   EXPECT_EQ(raw.value(), "command write_file expected a value for key data but the IPC call used a bytes payload");
 }
 
+// Bytes travel as bytes, the path and options beside them; the scope still decides.
+TEST_F(FsScope, BytesWithNamedArgumentsBesideThem) {
+  const std::string f = d + "/bytes.bin";
+  std::vector<std::uint8_t> data{0, 1, 254, 255};
+  EXPECT_EQ(page.invoke_bytes("plugin:fs|write_file", data, {{"path", f}}).text, "null");
+  EXPECT_EQ(page.invoke_bytes("plugin:fs|write_file", {9}, {{"path", f}, {"options", {{"append", true}}}}).text, "null");
+  EXPECT_EQ(read_text(f), std::string("\x00\x01\xfe\xff\x09", 5));
+  Answer outside = page.invoke_bytes("plugin:fs|write_file", data, {{"path", "/etc/vellumora-bytes"}});
+  EXPECT_FALSE(outside.ok);
+  EXPECT_EQ(page.invoke_bytes("plugin:fs|write_file", data, {{"path", 5}}).value(),
+            "invalid args `path` for command `write_file`: expected a string");
+  Answer opened = fs("open", {{"path", d + "/h.bin"}, {"options", {{"write", true}, {"create", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.text;
+  EXPECT_EQ(page.invoke_bytes("plugin:fs|write", {104, 105}, {{"rid", opened.value()}}).value(), 2);
+  EXPECT_EQ(read_text(d + "/h.bin"), "hi");
+}
+
 TEST_F(FsScope, NewFilesTakeTheUmask) {
   mode_t old = umask(022);
   EXPECT_TRUE(write_text_file(d + "/mode.txt").ok);
