@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while (default 60 s):
-# the URL parser, the URL Pattern compiler and matcher, the shell's parsers of page input and
-# the generation request decoder.
+# the URL parser, the URL Pattern compiler and matcher, the shell's parsers of page input, the
+# generation request decoder, and the updater's manifest and signature-file readers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
