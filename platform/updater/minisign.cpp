@@ -40,14 +40,25 @@ bool decode_exact(std::string_view b64, std::uint8_t* out, std::size_t size) {
   return written == size && end == b64.data() + b64.size();
 }
 
+// The lines of a minisign file that has `count` of them, the first an untrusted comment.
+Result<std::vector<std::string_view>> minisign_lines(std::string_view text, std::size_t count,
+                                                     const std::string& malformed, const char* shape) {
+  if (!sodium_ready()) return fail("the cryptography library cannot start", "updater");
+  auto lines = lines_of(text);
+  if (lines.size() != count) return fail(malformed + shape, "updater");
+  if (!lines[0].starts_with(UNTRUSTED_PREFIX))
+    return fail(malformed + "the first line is not an untrusted comment", "updater");
+  return lines;
+}
+
 }  // namespace
 
 Result<PublicKey> read_public_key_file(std::string_view text) {
-  const auto malformed = [](std::string what) { return fail("the update key is malformed: " + what, "updater"); };
-  if (!sodium_ready()) return fail("the cryptography library cannot start", "updater");
-  const auto lines = lines_of(text);
-  if (lines.size() != 2) return malformed("a minisign public key has two lines");
-  if (!lines[0].starts_with(UNTRUSTED_PREFIX)) return malformed("the first line is not an untrusted comment");
+  const std::string prefix = "the update key is malformed: ";
+  const auto malformed = [&](const char* what) { return fail(prefix + what, "updater"); };
+  auto read = minisign_lines(text, 2, prefix, "a minisign public key has two lines");
+  if (!read) return std::unexpected(read.error());
+  const auto& lines = *read;
   std::array<std::uint8_t, 42> raw{};
   if (!decode_exact(lines[1], raw.data(), raw.size()))
     return malformed("the key line is not the base64 text of 42 bytes");
@@ -72,13 +83,11 @@ Result<PublicKey> read_public_key_setting(std::string_view base64_of_file) {
 }
 
 Result<Signature> read_signature(std::string_view text) {
-  const auto malformed = [](std::string what) {
-    return fail("the update package signature is malformed: " + what, "updater");
-  };
-  if (!sodium_ready()) return fail("the cryptography library cannot start", "updater");
-  const auto lines = lines_of(text);
-  if (lines.size() != 4) return malformed("a minisign signature has four lines");
-  if (!lines[0].starts_with(UNTRUSTED_PREFIX)) return malformed("the first line is not an untrusted comment");
+  const std::string prefix = "the update package signature is malformed: ";
+  const auto malformed = [&](const char* what) { return fail(prefix + what, "updater"); };
+  auto read = minisign_lines(text, 4, prefix, "a minisign signature has four lines");
+  if (!read) return std::unexpected(read.error());
+  const auto& lines = *read;
   std::array<std::uint8_t, 74> raw{};
   if (!decode_exact(lines[1], raw.data(), raw.size()))
     return malformed("the signature line is not the base64 text of 74 bytes");

@@ -13,14 +13,8 @@ namespace {
 
 using namespace updater_test;
 
-class Install : public ::testing::Test {
+class Install : public KeyedSuite {
  protected:
-  static void SetUpTestSuite() {
-    keys_ = std::make_unique<TempDir>();
-    key_ = make_key_pair(keys_->path(), "update");
-  }
-  static void TearDownTestSuite() { keys_.reset(); }
-
   // <prefix>/lib/vellumora with version 0.1.7, and <prefix>/bin/vellumora linking to it.
   void SetUp() override {
     write_file(app() / "vellumora", "#!/bin/sh\necho \"vellumora 0.1.7\"\n", 0755);
@@ -32,9 +26,9 @@ class Install : public ::testing::Test {
   fs::path app() const { return prefix() / "lib/vellumora"; }
 
   static VerifiedPackage verified(const std::vector<std::uint8_t>& bytes) {
-    const fs::path file = keys_->path() / "package.tar.gz";
+    const fs::path file = dir_->path() / "package.tar.gz";
     write_file(file, std::string(bytes.begin(), bytes.end()));
-    return *verify_package(bytes, sign(key_, file), *read_public_key_setting(key_.setting()));
+    return *verify_package(bytes, sign(update_key_, file), *read_public_key_setting(update_key_.setting()));
   }
   std::string run_installed() const {
     process::RunOptions options;
@@ -49,8 +43,6 @@ class Install : public ::testing::Test {
     return names;
   }
 
-  static inline std::unique_ptr<TempDir> keys_;
-  static inline KeyPair key_;
   TempDir root_;
 };
 

@@ -11,20 +11,14 @@ namespace {
 
 using namespace updater_test;
 
-class Minisign : public ::testing::Test {
+class Minisign : public KeyedSuite {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<TempDir>();
-    update_key_ = make_key_pair(dir_->path(), "update");
-    other_key_ = make_key_pair(dir_->path(), "other");
+    KeyedSuite::SetUpTestSuite();
     write_file(package_file(), "the package bytes");
   }
-  static void TearDownTestSuite() { dir_.reset(); }
   static fs::path package_file() { return dir_->path() / "package.tar.gz"; }
   static PublicKey update_key() { return *read_public_key_setting(update_key_.setting()); }
-
-  static inline std::unique_ptr<TempDir> dir_;
-  static inline KeyPair update_key_, other_key_;
 };
 
 TEST_F(Minisign, AcceptsPrehashedAndLegacySignaturesByTheKey) {

@@ -1,10 +1,12 @@
 #pragma once
 // What the updater tests share: temporary folders, files, key pairs made with the minisign
 // command, and .tar.gz packages built in memory.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,19 @@ std::vector<std::uint8_t> make_tar_gz(const std::vector<TarEntry>& entries);
 
 // A package of the install tree whose program prints `version`.
 std::vector<std::uint8_t> make_package(const std::string& version);
+
+// A suite with a folder of its own and two key pairs, "update" and "other", made once.
+class KeyedSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    update_key_ = make_key_pair(dir_->path(), "update");
+    other_key_ = make_key_pair(dir_->path(), "other");
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline KeyPair update_key_, other_key_;
+};
 
 }  // namespace updater_test

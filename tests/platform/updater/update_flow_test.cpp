@@ -15,15 +15,8 @@ namespace {
 
 using namespace updater_test;
 
-class UpdateFlow : public ::testing::Test {
+class UpdateFlow : public KeyedSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<TempDir>();
-    key_ = make_key_pair(dir_->path(), "update");
-    other_key_ = make_key_pair(dir_->path(), "other");
-  }
-  static void TearDownTestSuite() { dir_.reset(); }
-
   void SetUp() override {
     if (!loopback_http_allowed()) GTEST_SKIP() << "this build refuses http to loopback";
   }
@@ -52,20 +45,18 @@ class UpdateFlow : public ::testing::Test {
     return update;
   }
 
-  static inline std::unique_ptr<TempDir> dir_;
-  static inline KeyPair key_, other_key_;
   UpdateServer server_;
   std::string signature_;
 };
 
 TEST_F(UpdateFlow, ChecksThenDownloadsAndVerifiesTheNewerVersion) {
   const auto package = make_package("0.1.8");
-  publish("0.1.7", package, key_);
+  publish("0.1.7", package, update_key_);
   auto same = check_for_update(server_.url("/latest.json"), "0.1.7");
   ASSERT_TRUE(same) << same.error().message;
   EXPECT_FALSE(same->has_value());
 
-  publish("0.1.8", package, key_);
+  publish("0.1.8", package, update_key_);
   auto update = check_for_update(server_.url("/latest.json"), "0.1.7");
   ASSERT_TRUE(update) << update.error().message;
   ASSERT_TRUE(update->has_value());
@@ -77,7 +68,7 @@ TEST_F(UpdateFlow, ChecksThenDownloadsAndVerifiesTheNewerVersion) {
   int finished = 0;
   DownloadProgress progress{[&](std::optional<std::uint64_t> n) { announced = n; },
                             [&](std::size_t n) { received += n; }, [&] { ++finished; }};
-  auto verified = download_update(**update, key_.setting(), progress);
+  auto verified = download_update(**update, update_key_.setting(), progress);
   ASSERT_TRUE(verified) << verified.error().message;
   EXPECT_TRUE(std::ranges::equal(verified->bytes(), package));
   EXPECT_EQ(announced, package.size());
@@ -90,24 +81,24 @@ TEST_F(UpdateFlow, RefusesPackagesTheUpdateKeyDidNotSign) {
   publish("0.1.8", package, other_key_);
   auto update = check_for_update(server_.url("/latest.json"), "0.1.7");
   ASSERT_TRUE(update && update->has_value());
-  auto by_other = download_update(**update, key_.setting(), {});
+  auto by_other = download_update(**update, update_key_.setting(), {});
   ASSERT_FALSE(by_other);
   EXPECT_NE(by_other.error().message.find("another key"), std::string::npos) << by_other.error().message;
 
-  publish("0.1.8", package, key_);
+  publish("0.1.8", package, update_key_);
   auto tampered = package;
   tampered[tampered.size() / 2] ^= 1;
   server_.serve("/vellumora.tar.gz", {200, std::string(tampered.begin(), tampered.end())});
-  auto refused = download_update(update_for(server_.url("/vellumora.tar.gz")), key_.setting(), {});
+  auto refused = download_update(update_for(server_.url("/vellumora.tar.gz")), update_key_.setting(), {});
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("does not match the update key"), std::string::npos);
 }
 
 TEST_F(UpdateFlow, FollowsRedirectsOnlyToAllowedAddresses) {
   const auto package = make_package("0.1.8");
-  publish("0.1.8", package, key_, "/files/v0.1.8.tar.gz");
+  publish("0.1.8", package, update_key_, "/files/v0.1.8.tar.gz");
   server_.serve("/moved.tar.gz", {302, "", "/files/v0.1.8.tar.gz"});
-  auto moved = download_update(update_for(server_.url("/moved.tar.gz")), key_.setting(), {});
+  auto moved = download_update(update_for(server_.url("/moved.tar.gz")), update_key_.setting(), {});
   ASSERT_TRUE(moved) << moved.error().message;
 
   server_.serve("/away.tar.gz", {302, "", "http://updates.example/v0.1.8.tar.gz"});
