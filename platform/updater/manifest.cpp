@@ -43,6 +43,8 @@ Result<Manifest> read_manifest(std::string_view text) {
     doc = Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
     return manifest_error("is not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  } catch (const Json::out_of_range&) {
+    return manifest_error("holds a number too large to read");
   }
   if (!doc.is_object()) return manifest_error("is not a JSON object");
   Manifest m;

@@ -93,6 +93,7 @@ TEST(CheckManifest, NamesWhatIsWrongWithAMalformedManifest) {
       {"", "is not valid JSON"},
       {"{\"version\":", "is not valid JSON"},
       {"[1]", "is not a JSON object"},
+      {R"({"version":"1.0.0","size":1e999,"platforms":{}})", "number too large"},
       {R"({"platforms":{}})", "has no \"version\""},
       {R"({"version":1,"platforms":{}})", "\"version\" is not a text"},
       {R"({"version":"1.0","platforms":{}})", "\"version\" is not a semantic version: \"1.0\""},

@@ -43,17 +43,32 @@ int listen_loopback(unsigned& port) {
 
 }  // namespace
 
-UpdateServer::UpdateServer() : loop_(std::make_unique<Loop>()) {
+UpdateServer::UpdateServer(const std::string& certificate_file, const std::string& key_file)
+    : loop_(std::make_unique<Loop>()), https_(!certificate_file.empty()) {
+  GTlsCertificate* certificate = nullptr;
+  if (https_) {
+    GError* error = nullptr;
+    certificate = g_tls_certificate_new_from_files(certificate_file.c_str(), key_file.c_str(), &error);
+    if (!certificate) {
+      const std::string message = error->message;
+      g_error_free(error);
+      throw std::runtime_error("cannot read the test certificate: " + message);
+    }
+  }
   std::promise<unsigned> started;
   auto port = started.get_future();
-  thread_ = std::thread([this, &started] {
+  thread_ = std::thread([this, &started, certificate] {
     loop_->context = g_main_context_new();
     g_main_context_push_thread_default(loop_->context);
     loop_->loop = g_main_loop_new(loop_->context, false);
-    SoupServer* server = soup_server_new(nullptr, nullptr);
+    SoupServer* server = certificate ? soup_server_new("tls-certificate", certificate, nullptr)
+                                     : soup_server_new(nullptr, nullptr);
+    if (certificate) g_object_unref(certificate);
     soup_server_add_handler(server, nullptr, handle, this, nullptr);
     GError* error = nullptr;
-    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    const auto options = static_cast<SoupServerListenOptions>(
+        SOUP_SERVER_LISTEN_IPV4_ONLY | (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0));
+    if (!soup_server_listen_local(server, 0, options, &error)) {
       started.set_exception(std::make_exception_ptr(std::runtime_error(error->message)));
       g_error_free(error);
     } else {
@@ -89,7 +104,7 @@ Answer UpdateServer::answer_for(const std::string& path) {
 }
 
 std::string UpdateServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 CuttingServer::CuttingServer(std::size_t size) : size_(size) {

@@ -20,7 +20,8 @@ struct Answer {
 
 class UpdateServer {
  public:
-  UpdateServer();
+  // With a certificate and its key (PEM files) the server speaks https only.
+  UpdateServer(const std::string& certificate_file = {}, const std::string& key_file = {});
   ~UpdateServer();
   UpdateServer(const UpdateServer&) = delete;
   UpdateServer& operator=(const UpdateServer&) = delete;
@@ -36,6 +37,7 @@ class UpdateServer {
   std::map<std::string, Answer> answers_;
   std::thread thread_;
   unsigned port_ = 0;
+  bool https_ = false;
 };
 
 // Answers each request with headers promising `size` bytes, sends half of them, and closes.
