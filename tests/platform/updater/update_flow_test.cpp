@@ -148,23 +148,26 @@ TEST_F(UpdateFlow, StopsWhenCancelled) {
   EXPECT_EQ(finished, 0);
 }
 
-TEST_F(UpdateFlow, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
-  // A self-signed certificate for 127.0.0.1: right name, but no trusted authority signed it.
-  const fs::path cert = dir_->path() / "cert.pem", key = dir_->path() / "key.pem";
+TEST(UpdateTls, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {
+  // A self-signed certificate for 127.0.0.1: the right name, but no trusted authority signed it.
+  TempDir dir;
+  const fs::path cert = dir.path() / "cert.pem", key = dir.path() / "key.pem";
   process::RunOptions openssl;
   openssl.program = "openssl";
   openssl.args = {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                   "-keyout", key.string(), "-out", cert.string(), "-days", "2", "-subj", "/CN=127.0.0.1",
                   "-addext", "subjectAltName=IP:127.0.0.1"};
   auto made = process::run(openssl);
-  ASSERT_TRUE(made && made->exit.success()) << std::string(made->err.begin(), made->err.end());
-  UpdateServer https(cert.string(), key.string());
-  https.serve("/latest.json", {200, manifest("0.1.8", https.url("/p.tar.gz"), "sig")});
-  auto result = check_for_update(https.url("/latest.json"), "0.1.7");
-  ASSERT_FALSE(result);
-  EXPECT_NE(result.error().message.find("cannot be reached at https://127.0.0.1:"), std::string::npos)
-      << result.error().message;
-  EXPECT_NE(result.error().message.find("certificate"), std::string::npos) << result.error().message;
+  ASSERT_TRUE(made && made->exit.success());
+  process::RunOptions probe;
+  probe.program = UPDATER_TLS_PROBE;
+  probe.args = {cert.string(), key.string()};
+  auto ran = process::run(probe);
+  ASSERT_TRUE(ran);
+  const std::string message(ran->out.begin(), ran->out.end());
+  ASSERT_TRUE(ran->exit.success()) << message << std::string(ran->err.begin(), ran->err.end());
+  EXPECT_NE(message.find("cannot be reached at https://127.0.0.1:"), std::string::npos) << message;
+  EXPECT_NE(message.find("certificate"), std::string::npos) << message;
 }
 
 TEST(UpdateAddressRule, RefusesHttpBeforeConnecting) {
