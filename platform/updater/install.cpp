@@ -48,13 +48,19 @@ Result<std::optional<std::vector<std::string>>> place_of(std::string_view name) 
   return std::optional(std::move(parts));
 }
 
-// A link target, read from the link's folder, must stay inside the installation folder.
+// A link target, read from the link's folder, must stay inside the installation folder. ".." may
+// only lead the target: after a name it could climb out of a folder that is itself a link.
 bool link_stays_inside(const std::vector<std::string>& link_place, std::string_view target) {
   if (target.empty() || target.front() == '/') return false;
   std::ptrdiff_t depth = static_cast<std::ptrdiff_t>(link_place.size()) - 1;
+  bool descended = false;
   for (const auto& part : components(target)) {
-    depth += part == ".." ? -1 : 1;
-    if (depth < 0) return false;
+    if (part != "..") {
+      descended = true;
+      ++depth;
+    } else if (descended || --depth < 0) {
+      return false;
+    }
   }
   return true;
 }

@@ -53,6 +53,7 @@ TEST_F(Install, ReplacesAWritableInstallationWithTheNewVersion) {
   EXPECT_EQ(run_installed(), "vellumora 0.1.8\n");
   EXPECT_FALSE(fs::exists(app() / "old-only.txt"));
   EXPECT_EQ(read_file(app() / "current"), "notes of 0.1.8");
+  EXPECT_EQ(fs::read_symlink(app() / "data/program"), "../vellumora");
   EXPECT_EQ(fs::status(app() / "data/notes.txt").permissions() & fs::perms::all, fs::perms(0600));
   EXPECT_EQ(fs::status(app()).permissions() & fs::perms::all, fs::perms(0755));
   // Only the application folder is replaced: the package's bin/ and share/ stay out.
@@ -94,6 +95,8 @@ TEST_F(Install, RefusesUnsafeOrIncompletePackagesAndKeepsTheOldVersion) {
       {"absolute link", {program, {"lib/vellumora/etc", 'l', "/etc"}}, "leads outside"},
       {"escaping link", {program, {"lib/vellumora/up", 'l', "../../.."}}, "leads outside"},
       {"escaping link deeper", {program, {"lib/vellumora/a/up", 'l', "../../x"}}, "leads outside"},
+      {"climbing out through a link", {program, {"lib/vellumora/s", 'l', "."}, {"lib/vellumora/x", 'l', "s/.."}},
+       "leads outside"},
       {"write through a link", {program, {"lib/vellumora/d", 'l', "."}, {"lib/vellumora/d/vellumora", 'f', "x"}},
        "cannot be written"},
       {"hard link", {program, {"lib/vellumora/h", 'h', "lib/vellumora/vellumora"}}, "hard link"},

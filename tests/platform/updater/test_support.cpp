@@ -122,6 +122,7 @@ std::vector<std::uint8_t> make_package(const std::string& version) {
       {"./lib/vellumora/vellumora", 'f', "#!/bin/sh\necho \"vellumora " + version + "\"\n", 0755},
       {"./lib/vellumora/data/notes.txt", 'f', "notes of " + version, 0600},
       {"./lib/vellumora/current", 'l', "data/notes.txt"},
+      {"./lib/vellumora/data/program", 'l', "../vellumora"},
       {"./share/applications/app.vellumora.wharvel.desktop", 'f', "[Desktop Entry]\n"},
   });
 }
