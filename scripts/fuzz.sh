@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while (default 60 s):
-# the URL parser, the URL Pattern compiler and matcher, the shell's parsers of page input and
-# the generation request decoder.
+# the URL parser, the URL Pattern compiler and matcher, the shell's parsers of page input, the
+# generation request decoder, and the updater's manifest and signature-file readers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -10,7 +10,7 @@ command -v clang++-16 >/dev/null || { sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_
 seconds=${1:-60}
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
-for target in fuzz_url fuzz_urlpattern fuzz_shell fuzz_claude_request; do
+for target in fuzz_url fuzz_urlpattern fuzz_shell fuzz_claude_request fuzz_update_manifest fuzz_update_signature; do
   binary=$(find build/fuzz -type f -name "$target" -perm -u+x | head -n 1)
   corpus=build/fuzz/corpus/$target
   mkdir -p "$corpus"

@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev nlohmann-json3-dev libbrotli-dev libicu-dev libre2-dev
+  libsoup-3.0-dev libsodium-dev libarchive-dev glib-networking ca-certificates openssl
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils dbus dbus-x11 xdotool imagemagick python3 minisign
 )

@@ -1,0 +1,62 @@
+#pragma once
+// A stand-in update server on 127.0.0.1 (libsoup's server on its own thread and main context),
+// and a server that cuts every answer off halfway through its body.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace updater_test {
+
+struct Answer {
+  Answer(unsigned status_code = 200, std::string text = {}, std::string redirect_to = {})
+      : status(status_code), body(std::move(text)), location(std::move(redirect_to)) {}
+  unsigned status;
+  std::string body;
+  std::string location;  // for redirects
+};
+
+class UpdateServer {
+ public:
+  // With a certificate and its key (PEM files) the server speaks https only.
+  UpdateServer(const std::string& certificate_file = {}, const std::string& key_file = {});
+  ~UpdateServer();
+  UpdateServer(const UpdateServer&) = delete;
+  UpdateServer& operator=(const UpdateServer&) = delete;
+
+  void serve(const std::string& path, Answer answer);
+  std::string url(const std::string& path) const;
+  Answer answer_for(const std::string& path);
+
+ private:
+  struct Loop;
+  std::unique_ptr<Loop> loop_;
+  std::mutex mutex_;
+  std::map<std::string, Answer> answers_;
+  std::thread thread_;
+  unsigned port_ = 0;
+  bool https_ = false;
+};
+
+// Answers each request with headers promising `size` bytes, sends half of them, and closes.
+class CuttingServer {
+ public:
+  explicit CuttingServer(std::size_t size);
+  ~CuttingServer();
+  CuttingServer(const CuttingServer&) = delete;
+  CuttingServer& operator=(const CuttingServer&) = delete;
+  std::string url(const std::string& path) const;
+
+ private:
+  int listener_ = -1;
+  unsigned port_ = 0;
+  std::size_t size_;
+  std::thread thread_;
+};
+
+// A loopback port on which nothing listens.
+unsigned closed_port();
+
+}  // namespace updater_test
