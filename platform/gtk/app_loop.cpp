@@ -27,13 +27,13 @@ bool has_render_node() {
   return false;
 }
 
-// WebKitGTK draws blank pages with the DMA-BUF renderer on some GPUs and on Wayland; the user's
-// own choice wins.
+// Without a GPU render node (a virtual display, most containers) WebKit's DMA-BUF renderer and
+// its accelerated compositing draw blank pages; machines with one keep the fast video path. A
+// variable the user has set wins.
 void apply_renderer_workarounds() {
-  if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-  // Without a GPU (a virtual display), accelerated compositing leaves the page blank.
-  if (!has_render_node() && !g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"))
-    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  if (has_render_node()) return;
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
 
 }  // namespace
@@ -41,13 +41,32 @@ void apply_renderer_workarounds() {
 GtkBackend::GtkBackend() = default;
 GtkBackend::~GtkBackend() = default;
 
+Result<void> GtkBackend::open(std::string_view application_id) {
+  apply_renderer_workarounds();
+  // gtk_init would print a warning and exit(1) on its own; the caller reports the failure.
+  if (!gtk_init_check()) {
+    const char* display = g_getenv("WAYLAND_DISPLAY");
+    if (!display) display = g_getenv("DISPLAY");
+    return fail(std::string("no display could be opened") +
+                    (display ? std::string(" at ") + display : ": neither DISPLAY nor WAYLAND_DISPLAY is set"),
+                "gtk");
+  }
+  std::string id = application_id.empty() ? "app.vellumora.shell" : std::string(application_id);
+  app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
+    std::string cause = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return fail("cannot register the application " + id + ": " + cause, "gtk");
+  }
+  return {};
+}
+
 int GtkBackend::run(BackendEvents events, std::vector<std::string> launch_args,
                     std::function<void(std::vector<std::string>)> ready) {
-  apply_renderer_workarounds();
   events_ = std::move(events);
   ready_ = std::move(ready);
-  std::string id = events_.application_id.empty() ? "app.vellumora.shell" : events_.application_id;
-  app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  if (!app_) return 1;  // open() failed or was never called; build reports that
   g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                      static_cast<GtkBackend*>(self)->on_activate();
                    }),

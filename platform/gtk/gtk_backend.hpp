@@ -35,6 +35,7 @@ class GtkBackend final : public Backend {
   GtkBackend();
   ~GtkBackend() override;
 
+  Result<void> open(std::string_view application_id) override;
   int run(BackendEvents events, std::vector<std::string> launch_args,
           std::function<void(std::vector<std::string>)> ready) override;
   void post(std::function<void()> job) override;
@@ -100,6 +101,9 @@ class GtkBackend final : public Backend {
   Result<void> open_uri(const std::string& uri) override;
   Result<void> restart() override;
 };
+
+// The editing items' keys on a window, acting only when the page leaves the key alone.
+void add_editing_shortcuts(GtkWidget* window);
 
 // Menu model → GMenu, with the actions the model's items trigger.
 Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,
