@@ -62,6 +62,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   gtk_box_append(box, GTK_WIDGET(view));
   gtk_window_set_child(window, GTK_WIDGET(box));
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+  add_editing_shortcuts(GTK_WIDGET(window));
 
   WindowEntry entry;
   entry.window = window;
