@@ -118,13 +118,15 @@ struct FileDialog {
 // The chosen paths; none when the user cancelled.
 using FileDialogDone = std::function<void(Result<std::optional<std::vector<std::string>>>)>;
 
+struct AppSettings;
+
 class Backend {
  public:
   virtual ~Backend() = default;
 
   // Connects to the display and the session; build calls it once, before any plugin is set up.
   // An error is the backend failing to start, with its cause.
-  virtual Result<void> open(std::string_view /*application_id*/) { return {}; }
+  virtual Result<void> open(const AppSettings& /*settings*/) { return {}; }
   // Enters the event loop; `ready` runs once on the main thread when windows can be created,
   // with the URLs the first launch was opened with. Returns the exit status.
   virtual int run(BackendEvents events, std::vector<std::string> launch_args,

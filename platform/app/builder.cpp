@@ -76,7 +76,7 @@ Result<App> Builder::build(ApplicationConfiguration config, std::unique_ptr<Back
   state->self = state;
   state->config = std::move(config);
   state->backend = std::move(backend);
-  if (auto opened = state->backend->open(state->config.settings.identifier); !opened) return std::unexpected(opened.error());
+  if (auto opened = state->backend->open(state->config.settings); !opened) return std::unexpected(opened.error());
   state->plugins = std::move(plugins_);
   state->core_facilities = core_facilities();
   state->setup = std::move(setup_);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/app/configuration.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -36,13 +37,25 @@ void apply_renderer_workarounds() {
   g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
 
+// GTK_THEME outranks every setting of the desktop and the application, and GTK reads it as it
+// starts: a forced light appearance drops its dark variant first. GTK has one appearance per
+// process, so the first window's theme decides.
+void keep_light_theme_variable() {
+  const char* theme = g_getenv("GTK_THEME");
+  if (!theme) return;
+  std::string light = light_theme_name(theme);
+  if (light != theme) g_setenv("GTK_THEME", light.c_str(), TRUE);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend() = default;
 GtkBackend::~GtkBackend() = default;
 
-Result<void> GtkBackend::open(std::string_view application_id) {
+Result<void> GtkBackend::open(const AppSettings& settings) {
   apply_renderer_workarounds();
+  const auto& windows = settings.app.windows;
+  if (!windows.empty() && windows.front().theme == Theme::light) keep_light_theme_variable();
   // gtk_init would print a warning and exit(1) on its own; the caller reports the failure.
   if (!gtk_init_check()) {
     const char* display = g_getenv("WAYLAND_DISPLAY");
@@ -51,7 +64,7 @@ Result<void> GtkBackend::open(std::string_view application_id) {
                     (display ? std::string(" at ") + display : ": neither DISPLAY nor WAYLAND_DISPLAY is set"),
                 "gtk");
   }
-  std::string id = application_id.empty() ? "app.vellumora.shell" : std::string(application_id);
+  std::string id = settings.identifier.empty() ? "app.vellumora.shell" : settings.identifier;
   app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {

@@ -35,7 +35,7 @@ class GtkBackend final : public Backend {
   GtkBackend();
   ~GtkBackend() override;
 
-  Result<void> open(std::string_view application_id) override;
+  Result<void> open(const AppSettings& settings) override;
   int run(BackendEvents events, std::vector<std::string> launch_args,
           std::function<void(std::vector<std::string>)> ready) override;
   void post(std::function<void()> job) override;
@@ -101,6 +101,9 @@ class GtkBackend final : public Backend {
   Result<void> open_uri(const std::string& uri) override;
   Result<void> restart() override;
 };
+
+// The light twin of a GTK theme name: without a ":dark" variant or a "-dark" ending.
+std::string light_theme_name(std::string_view theme);
 
 // The editing items' keys on a window, acting only when the page leaves the key alone.
 void add_editing_shortcuts(GtkWidget* window);

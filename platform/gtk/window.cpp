@@ -18,7 +18,8 @@ void force_theme(Theme theme) {
     g_object_get(settings, "gtk-theme-name", &name, nullptr);
     std::string current = name ? name : "";
     g_free(name);
-    if (current.ends_with("-dark") || current.ends_with(":dark")) g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+    if (std::string light = light_theme_name(current); light != current)
+      g_object_set(settings, "gtk-theme-name", light.c_str(), nullptr);
   }
 }
 
@@ -35,6 +36,14 @@ void apply_background(GtkWindow* window, const Color& c) {
 }
 
 }  // namespace
+
+std::string light_theme_name(std::string_view theme) {
+  // "Name:dark" (GTK_THEME's variant) or "Name-dark" (a theme's dark twin) → "Name".
+  if (theme == "HighContrastInverse") return "HighContrast";
+  for (std::string_view suffix : {":dark", "-dark"})
+    if (theme.ends_with(suffix)) theme.remove_suffix(suffix.size());
+  return theme.empty() ? "Adwaita" : std::string(theme);
+}
 
 Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewContent content) {
   if (windows_.contains(settings.label) || webviews_.contains(settings.label))
