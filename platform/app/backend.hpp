@@ -22,9 +22,13 @@ struct Menu;
 }
 
 // What a new window's web view shows and runs.
+struct AppSettings;
+struct Icon;
+
 struct WebviewContent {
   std::vector<std::string> init_scripts;  // top frame only, at document start, in order
   const EmbeddedAssetMap* assets = nullptr;  // served at the local origin
+  const Icon* window_icon = nullptr;  // the application's icon, for windows that show one
 };
 
 // A message from a page script: answered once through `reply`, from any thread.
@@ -117,8 +121,6 @@ struct FileDialog {
 };
 // The chosen paths; none when the user cancelled.
 using FileDialogDone = std::function<void(Result<std::optional<std::vector<std::string>>>)>;
-
-struct AppSettings;
 
 class Backend {
  public:

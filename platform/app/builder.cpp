@@ -128,7 +128,7 @@ void on_ready(AppState& app, std::vector<std::string> launch_urls) {
     if (plugin.on_open) plugin.on_open(app, launch_urls, true);
   for (const WindowSettings& window : app.config.settings.app.windows) {
     if (!window.create) continue;
-    WebviewContent content{page_init_scripts(app), &app.config.assets};
+    WebviewContent content{page_init_scripts(app), &app.config.assets, &app.config.default_window_icon};
     if (auto made = app.backend->create_window(window, std::move(content)); !made)
       fatal("Failed to setup app: " + made.error().message);
   }

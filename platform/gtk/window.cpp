@@ -1,4 +1,5 @@
 // Windows: one GtkApplicationWindow holding one web view, both under the window's label.
+#include "platform/app/configuration.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -35,6 +36,28 @@ void apply_background(GtkWindow* window, const Color& c) {
   gtk_widget_add_css_class(GTK_WIDGET(window), "vellumora-window");
 }
 
+void show_builtin_icon(GtkWidget* widget, gpointer data) {
+  const auto* icon = static_cast<const Icon*>(data);
+  const char* name = gtk_window_get_icon_name(GTK_WINDOW(widget));
+  if (name && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gtk_widget_get_display(widget)), name))
+    return;
+  GBytes* bytes = g_bytes_new_static(icon->rgba.data(), icon->rgba.size());
+  Owned<GdkTexture> texture(gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
+                                                   GDK_MEMORY_R8G8B8A8, bytes, std::size_t{icon->width} * 4));
+  g_bytes_unref(bytes);
+  GList list{texture.get(), nullptr, nullptr};
+  gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(widget))), &list);
+}
+
+// GTK 4 takes a window's icon from the icon theme, by the application's id: installed, that is
+// the application icon. Where the theme has no such icon (the uninstalled build) the built-in
+// pixels stand in, handed to the window system once the window has a surface.
+void apply_icon(GtkWindow* window, const char* application_id, const Icon* icon) {
+  if (application_id) gtk_window_set_icon_name(window, application_id);
+  if (!icon || icon->width == 0 || icon->rgba.size() != std::size_t{icon->width} * icon->height * 4) return;
+  g_signal_connect_after(window, "realize", G_CALLBACK(show_builtin_icon), const_cast<Icon*>(icon));
+}
+
 }  // namespace
 
 std::string light_theme_name(std::string_view theme) {
@@ -62,6 +85,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   gtk_window_set_decorated(window, settings.decorations);
   gtk_window_set_deletable(window, settings.closable);
   if (settings.background_color) apply_background(window, *settings.background_color);
+  apply_icon(window, g_application_get_application_id(G_APPLICATION(app_.get())), content.window_icon);
 
   WebKitWebView* view = make_webview(*this, settings, content, scheme_registered_);
   // The menu bar is a widget of our own above the web view: GtkApplicationWindow's automatic
