@@ -7,7 +7,6 @@
 #include <iostream>
 #include <string>
 
-#include "config/application_configuration.hpp"
 #include "platform/core/process_arguments.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "src/lib/run.hpp"
@@ -50,14 +49,7 @@ gboolean on_stdin(gint fd, GIOCondition, gpointer) {
 int main() {
   auto owned = std::make_unique<platform::gtk::GtkBackend>();
   backend = owned.get();
-  platform::Builder builder = vellumora::make_builder();
-  auto app = builder.build(vellumora::config::build_application_configuration(
-                               vellumora::config::embedded_asset_table()),
-                           std::move(owned));
-  if (!app) {
-    std::cerr << "error while running Vellumora: " << app.error().message << "\n";
-    return 1;
-  }
+  platform::App app = vellumora::build_app(std::move(owned));
   g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
   // Benchmarks: report the first finished load of window "main" and end there.
   if (g_getenv("VELLUMORA_HOST_EXIT_ON_LOAD")) {
@@ -67,5 +59,5 @@ int main() {
       std::exit(0);
     };
   }
-  return app->run_event_loop(platform::process_arguments());
+  return app.run_event_loop(platform::process_arguments());
 }
