@@ -9,19 +9,32 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
 
 namespace {
 
-// The window keeps the light look whatever the desktop prefers.
+void keep_light(GtkSettings* settings) {
+  gboolean dark = FALSE;
+  char* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &name, nullptr);
+  std::string current = name ? name : "";
+  g_free(name);
+  if (dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  if (std::string light = light_theme_name(current); light != current)
+    g_object_set(settings, "gtk-theme-name", light.c_str(), nullptr);
+}
+
+// The window keeps the asked-for look whatever the desktop prefers, also when the desktop
+// changes its settings later (XSETTINGS, settings.ini are read into GtkSettings).
 void force_theme(Theme theme) {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
-  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::dark, nullptr);
-  if (theme == Theme::light) {
-    char* name = nullptr;
-    g_object_get(settings, "gtk-theme-name", &name, nullptr);
-    std::string current = name ? name : "";
-    g_free(name);
-    if (std::string light = light_theme_name(current); light != current)
-      g_object_set(settings, "gtk-theme-name", light.c_str(), nullptr);
+  if (theme == Theme::dark) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    return;
   }
+  keep_light(settings);
+  static bool watching = false;
+  if (std::exchange(watching, true)) return;
+  for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+    g_signal_connect(settings, signal, G_CALLBACK(+[](GtkSettings* s, GParamSpec*, gpointer) { keep_light(s); }),
+                     nullptr);
 }
 
 void apply_background(GtkWindow* window, const Color& c) {
