@@ -29,6 +29,6 @@ function(vellumora_unit_test name)
   target_link_libraries(${name} PRIVATE vellumora_options GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VELLUMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VELLUMORA_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+    VELLUMORA_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endfunction()

@@ -1,6 +1,5 @@
 // The process entry: the usual process set-up, then run.
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@ void reopen_closed_standard_streams() {
 int main() {
   reopen_closed_standard_streams();
   signal(SIGPIPE, SIG_IGN);
-  pthread_setname_np(pthread_self(), "main");
+  // The main thread is not named: on Linux its name is the process's, which ps, pgrep, killall
+  // and system monitors go by. Failure reports still call it "main".
   vellumora::run();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/permissions/catalog_rules.hpp"
+#include "platform/app/core_facilities.hpp"
 
 namespace vellumora::config {
 namespace {
@@ -30,8 +31,8 @@ const std::vector<PatternCatalog>& pattern_catalogs() {
        {"app_hide", "app_show", "bundle_type", "default_window_icon",
         "fetch_data_store_identifiers", "identifier", "name", "register_listener",
         "remove_data_store", "remove_listener", "set_app_theme", "set_dock_visibility",
-        "supports_multiple_windows", PLATFORM_VERSION_COMMAND, "version"},
-       Names{"version", "name", PLATFORM_VERSION_COMMAND, "identifier", "bundle_type",
+        "supports_multiple_windows", platform::FRAMEWORK_VERSION_COMMAND, "version"},
+       Names{"version", "name", platform::FRAMEWORK_VERSION_COMMAND, "identifier", "bundle_type",
              "register_listener", "remove_listener", "supports_multiple_windows"}},
       {"core:event",
        {"emit", "emit_to", "listen", "unlisten"},

@@ -10,9 +10,6 @@ namespace vellumora::config {
 // The program's own catalogue; its commands are keyed by their bare names.
 inline constexpr std::string_view APP_CATALOG = "__app-acl__";
 
-// The app facility's command that reports the platform's version.
-inline constexpr std::string_view PLATFORM_VERSION_COMMAND = "platform_version";
-
 // The 18 catalogues, keyed "__app-acl__", "core", "core:<facility>" and the plugin names.
 platform::acl::PermissionCatalogs build_permission_catalogs();
 

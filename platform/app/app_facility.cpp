@@ -21,7 +21,7 @@ Plugin app_facility() {
   plugin.commands.emplace("version", answering([](const AppState& a) { return Json(a.config.package.version.to_string()); }));
   plugin.commands.emplace("name", answering([](const AppState& a) { return Json(a.config.package.name); }));
   plugin.commands.emplace("identifier", answering([](const AppState& a) { return Json(a.config.settings.identifier); }));
-  plugin.commands.emplace("platform_version", answering([](const AppState& a) { return Json(a.backend->platform_version()); }));
+  plugin.commands.emplace(FRAMEWORK_VERSION_COMMAND, answering([](const AppState& a) { return Json(a.backend->platform_version()); }));
   plugin.commands.emplace("bundle_type", answering([](const AppState&) { return Json(nullptr); }));
   plugin.commands.emplace("supports_multiple_windows", answering([](const AppState&) { return Json(true); }));
   // Application-level listeners serve platforms with a system back button; there is none here.

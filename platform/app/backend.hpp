@@ -21,6 +21,8 @@ class EmbeddedAssetMap;
 namespace menu {
 struct Menu;
 }
+struct AppSettings;
+struct Icon;
 
 // What a new window's web view shows and runs. The scripts and the command bridge reach only the
 // top-frame documents that `admitted_patterns` (with the framework's own pages) admits.
@@ -29,6 +31,7 @@ struct WebviewContent {
   const EmbeddedAssetMap* assets = nullptr;  // served at the local origin
   std::string invoke_key;                    // added to every message by the bridge, never by page code
   std::vector<std::string> admitted_patterns;  // remote URL Patterns of the permission table
+  const Icon* window_icon = nullptr;           // the application's icon, for windows that show one
 };
 
 // The arguments of a page message as the page passed them: JSON text, or the raw bytes of an
@@ -139,6 +142,9 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
+  // Connects to the display and the session; build calls it once, before any plugin is set up.
+  // An error is the backend failing to start, with its cause.
+  virtual Result<void> open(const AppSettings& /*settings*/) { return {}; }
   // Enters the event loop; `ready` runs once on the main thread when windows can be created,
   // with the URLs the first launch was opened with. Returns the exit status.
   virtual int run(BackendEvents events, std::vector<std::string> launch_args,

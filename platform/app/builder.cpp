@@ -76,6 +76,7 @@ Result<App> Builder::build(ApplicationConfiguration config, std::unique_ptr<Back
   state->self = state;
   state->config = std::move(config);
   state->backend = std::move(backend);
+  if (auto opened = state->backend->open(state->config.settings); !opened) return std::unexpected(opened.error());
   state->plugins = std::move(plugins_);
   state->core_facilities = core_facilities();
   state->setup = std::move(setup_);
@@ -128,7 +129,7 @@ void on_ready(AppState& app, std::vector<std::string> launch_urls) {
   for (const WindowSettings& window : app.config.settings.app.windows) {
     if (!window.create) continue;
     WebviewContent content{page_init_scripts(app), &app.config.assets, app.invoke_key,
-                           acl::remote_origin_patterns(app.config.access.table)};
+                           acl::remote_origin_patterns(app.config.access.table), &app.config.default_window_icon};
     if (auto made = app.backend->create_window(window, std::move(content)); !made)
       fatal("Failed to setup app: " + made.error().message);
   }

@@ -1,6 +1,7 @@
 #include "platform/core/fatal.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 namespace platform {
 
 std::string current_thread_name() {
+  // The main thread keeps the process's name (naming it would rename the process).
+  if (gettid() == getpid()) return "main";
   char name[64] = {};
   if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') {
     return "<unnamed>";

@@ -10,7 +10,8 @@ namespace platform {
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
 
-// The calling thread's name as the system knows it ("<unnamed>" when it has none).
+// The calling thread's name as the system knows it ("<unnamed>" when it has none); the main
+// thread is "main".
 std::string current_thread_name();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/app/configuration.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -27,13 +28,23 @@ bool has_render_node() {
   return false;
 }
 
-// WebKitGTK draws blank pages with the DMA-BUF renderer on some GPUs and on Wayland; the user's
-// own choice wins.
+// Without a GPU render node (a virtual display, most containers) WebKit's DMA-BUF renderer and
+// its accelerated compositing draw blank pages; machines with one keep the fast video path. A
+// variable the user has set wins.
 void apply_renderer_workarounds() {
-  if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-  // Without a GPU (a virtual display), accelerated compositing leaves the page blank.
-  if (!has_render_node() && !g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"))
-    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  if (has_render_node()) return;
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
+
+// GTK_THEME outranks every setting of the desktop and the application, and GTK reads it as it
+// starts: a forced light appearance drops its dark variant first. GTK has one appearance per
+// process, so the first window's theme decides.
+void keep_light_theme_variable() {
+  const char* theme = g_getenv("GTK_THEME");
+  if (!theme) return;
+  std::string light = light_theme_name(theme);
+  if (light != theme) g_setenv("GTK_THEME", light.c_str(), TRUE);
 }
 
 }  // namespace
@@ -41,13 +52,34 @@ void apply_renderer_workarounds() {
 GtkBackend::GtkBackend() = default;
 GtkBackend::~GtkBackend() = default;
 
+Result<void> GtkBackend::open(const AppSettings& settings) {
+  apply_renderer_workarounds();
+  const auto& windows = settings.app.windows;
+  if (!windows.empty() && windows.front().theme == Theme::light) keep_light_theme_variable();
+  // gtk_init would print a warning and exit(1) on its own; the caller reports the failure.
+  if (!gtk_init_check()) {
+    const char* display = g_getenv("WAYLAND_DISPLAY");
+    if (!display) display = g_getenv("DISPLAY");
+    return fail(std::string("no display could be opened") +
+                    (display ? std::string(" at ") + display : ": neither DISPLAY nor WAYLAND_DISPLAY is set"),
+                "gtk");
+  }
+  std::string id = settings.identifier.empty() ? "app.vellumora.shell" : settings.identifier;
+  app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
+    std::string cause = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return fail("cannot register the application " + id + ": " + cause, "gtk");
+  }
+  return {};
+}
+
 int GtkBackend::run(BackendEvents events, std::vector<std::string> launch_args,
                     std::function<void(std::vector<std::string>)> ready) {
-  apply_renderer_workarounds();
   events_ = std::move(events);
   ready_ = std::move(ready);
-  std::string id = events_.application_id.empty() ? "app.vellumora.shell" : events_.application_id;
-  app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
+  if (!app_) return 1;  // open() failed or was never called; build reports that
   g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                      static_cast<GtkBackend*>(self)->on_activate();
                    }),

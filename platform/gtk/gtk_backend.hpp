@@ -35,6 +35,7 @@ class GtkBackend final : public Backend {
   GtkBackend();
   ~GtkBackend() override;
 
+  Result<void> open(const AppSettings& settings) override;
   int run(BackendEvents events, std::vector<std::string> launch_args,
           std::function<void(std::vector<std::string>)> ready) override;
   void post(std::function<void()> job) override;
@@ -105,6 +106,12 @@ class GtkBackend final : public Backend {
 // The folder of the web-process module that carries the command bridge: beside the build tree's
 // programs, or in the installation the running program belongs to.
 Result<std::string> web_process_module_dir();
+
+// The light twin of a GTK theme name: without a ":dark" variant or a "-dark" ending.
+std::string light_theme_name(std::string_view theme);
+
+// The editing items' keys on a window, acting only when the page leaves the key alone.
+void add_editing_shortcuts(GtkWidget* window);
 
 // Menu model → GMenu, with the actions the model's items trigger.
 Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,

@@ -11,18 +11,33 @@ struct Standard {
   const char* accel;
 };
 
+// The editing items act on the page: their keys reach the web view first (see
+// add_editing_shortcuts), so they are not application accelerators, which GTK runs before the
+// focused widget sees the key.
+constexpr Standard EDITING[] = {
+    {"undo", "Undo", "<Control>z"},         {"redo", "Redo", "<Control><Shift>z"},
+    {"cut", "Cut", "<Control>x"},           {"copy", "Copy", "<Control>c"},
+    {"paste", "Paste", "<Control>v"},       {"select-all", "Select All", "<Control>a"},
+};
+
+bool is_editing(const char* action) {
+  for (const auto& e : EDITING)
+    if (std::string_view(e.action) == action) return true;
+  return false;
+}
+
 std::optional<Standard> standard_of(menu::Predefined kind) {
   using K = menu::Predefined;
   switch (kind) {
     case K::about: return Standard{"about", "About", nullptr};
     case K::hide: return Standard{"hide", "Hide", "<Control>h"};
     case K::quit: return Standard{"quit", "Quit", "<Control>q"};
-    case K::undo: return Standard{"undo", "Undo", "<Control>z"};
-    case K::redo: return Standard{"redo", "Redo", "<Control><Shift>z"};
-    case K::cut: return Standard{"cut", "Cut", "<Control>x"};
-    case K::copy: return Standard{"copy", "Copy", "<Control>c"};
-    case K::paste: return Standard{"paste", "Paste", "<Control>v"};
-    case K::select_all: return Standard{"select-all", "Select All", "<Control>a"};
+    case K::undo: return EDITING[0];
+    case K::redo: return EDITING[1];
+    case K::cut: return EDITING[2];
+    case K::copy: return EDITING[3];
+    case K::paste: return EDITING[4];
+    case K::select_all: return EDITING[5];
     case K::minimize: return Standard{"minimize", "Minimize", "<Control>m"};
     case K::maximize: return Standard{"maximize", "Maximize", nullptr};
     case K::close_window: return Standard{"close-window", "Close Window", "<Control>w"};
@@ -147,7 +162,7 @@ void add_entries(GtkBackend& backend, GMenu* into, const std::vector<menu::Entry
                               GConnectFlags{});
         g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
         actions.push_back(std::move(action));
-        if (standard->accel) {
+        if (standard->accel && !is_editing(standard->action)) {
           std::string detailed = "app." + name;
           const char* accels[] = {standard->accel, nullptr};
           gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
@@ -155,12 +170,30 @@ void add_entries(GtkBackend& backend, GMenu* into, const std::vector<menu::Entry
       }
       std::string label = predefined.label.value_or(standard->label);
       std::string detailed = "app." + name;
-      g_menu_append(section, label.c_str(), detailed.c_str());
+      Owned<GMenuItem> gitem(g_menu_item_new(label.c_str(), detailed.c_str()));
+      // Shown beside the label; for the editing items, the window's shortcuts carry the key.
+      if (standard->accel && is_editing(standard->action))
+        g_menu_item_set_attribute(gitem.get(), "accel", "s", standard->accel);
+      g_menu_append_item(section, gitem.get());
     }
   }
 }
 
 }  // namespace
+
+void add_editing_shortcuts(GtkWidget* window) {
+  // Bubble phase: the web view has the key first, and a page that handles it (preventDefault)
+  // keeps it; WebKit hands on the keys the page left alone.
+  GtkEventController* controller = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
+  for (const auto& e : EDITING) {
+    std::string action = std::string("app.std-") + e.action;
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
+                                         gtk_shortcut_new(gtk_shortcut_trigger_parse_string(e.accel),
+                                                          gtk_named_action_new(action.c_str())));
+  }
+  gtk_widget_add_controller(window, controller);
+}
 
 Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,
                          std::vector<Owned<GSimpleAction>>& actions) {

@@ -1,4 +1,5 @@
 // Windows: one GtkApplicationWindow holding one web view, both under the window's label.
+#include "platform/app/configuration.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -8,18 +9,32 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
 
 namespace {
 
-// The window keeps the light look whatever the desktop prefers.
+void keep_light(GtkSettings* settings) {
+  gboolean dark = FALSE;
+  char* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &name, nullptr);
+  std::string current = name ? name : "";
+  g_free(name);
+  if (dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  if (std::string light = light_theme_name(current); light != current)
+    g_object_set(settings, "gtk-theme-name", light.c_str(), nullptr);
+}
+
+// The window keeps the asked-for look whatever the desktop prefers, also when the desktop
+// changes its settings later (XSETTINGS, settings.ini are read into GtkSettings).
 void force_theme(Theme theme) {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
-  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::dark, nullptr);
-  if (theme == Theme::light) {
-    char* name = nullptr;
-    g_object_get(settings, "gtk-theme-name", &name, nullptr);
-    std::string current = name ? name : "";
-    g_free(name);
-    if (current.ends_with("-dark") || current.ends_with(":dark")) g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  if (theme == Theme::dark) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    return;
   }
+  keep_light(settings);
+  static bool watching = false;
+  if (std::exchange(watching, true)) return;
+  for (const char* signal : {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"})
+    g_signal_connect(settings, signal, G_CALLBACK(+[](GtkSettings* s, GParamSpec*, gpointer) { keep_light(s); }),
+                     nullptr);
 }
 
 void apply_background(GtkWindow* window, const Color& c) {
@@ -34,7 +49,37 @@ void apply_background(GtkWindow* window, const Color& c) {
   gtk_widget_add_css_class(GTK_WIDGET(window), "vellumora-window");
 }
 
+void show_builtin_icon(GtkWidget* widget, gpointer data) {
+  const auto* icon = static_cast<const Icon*>(data);
+  const char* name = gtk_window_get_icon_name(GTK_WINDOW(widget));
+  if (name && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gtk_widget_get_display(widget)), name))
+    return;
+  GBytes* bytes = g_bytes_new_static(icon->rgba.data(), icon->rgba.size());
+  Owned<GdkTexture> texture(gdk_memory_texture_new(static_cast<int>(icon->width), static_cast<int>(icon->height),
+                                                   GDK_MEMORY_R8G8B8A8, bytes, std::size_t{icon->width} * 4));
+  g_bytes_unref(bytes);
+  GList list{texture.get(), nullptr, nullptr};
+  gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(widget))), &list);
+}
+
+// GTK 4 takes a window's icon from the icon theme, by the application's id: installed, that is
+// the application icon. Where the theme has no such icon (the uninstalled build) the built-in
+// pixels stand in, handed to the window system once the window has a surface.
+void apply_icon(GtkWindow* window, const char* application_id, const Icon* icon) {
+  if (application_id) gtk_window_set_icon_name(window, application_id);
+  if (!icon || icon->width == 0 || icon->rgba.size() != std::size_t{icon->width} * icon->height * 4) return;
+  g_signal_connect_after(window, "realize", G_CALLBACK(show_builtin_icon), const_cast<Icon*>(icon));
+}
+
 }  // namespace
+
+std::string light_theme_name(std::string_view theme) {
+  // "Name:dark" (GTK_THEME's variant) or "Name-dark" (a theme's dark twin) → "Name".
+  if (theme == "HighContrastInverse") return "HighContrast";
+  for (std::string_view suffix : {":dark", "-dark"})
+    if (theme.ends_with(suffix)) theme.remove_suffix(suffix.size());
+  return theme.empty() ? "Adwaita" : std::string(theme);
+}
 
 Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewContent content) {
   if (windows_.contains(settings.label) || webviews_.contains(settings.label))
@@ -55,6 +100,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   gtk_window_set_decorated(window, settings.decorations);
   gtk_window_set_deletable(window, settings.closable);
   if (settings.background_color) apply_background(window, *settings.background_color);
+  apply_icon(window, g_application_get_application_id(G_APPLICATION(app_.get())), content.window_icon);
 
   WebKitWebView* view = make_webview(*this, settings, content, *module_dir, scheme_registered_);
   // The menu bar is a widget of our own above the web view: GtkApplicationWindow's automatic
@@ -64,6 +110,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   gtk_box_append(box, GTK_WIDGET(view));
   gtk_window_set_child(window, GTK_WIDGET(box));
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+  add_editing_shortcuts(GTK_WIDGET(window));
 
   WindowEntry entry;
   entry.window = window;

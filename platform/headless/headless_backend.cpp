@@ -72,6 +72,7 @@ std::vector<std::string> HeadlessBackend::webviews_of_window(std::string_view wi
 Result<void> HeadlessBackend::eval(std::string_view webview, std::string script, EvalDone done) {
   auto it = rec_->webviews.find(webview);
   if (it == rec_->webviews.end()) return fail("no such web view", "headless");
+  rec_->effects.push_back("eval " + std::string(webview));
   if (it->second.fail_eval) return fail("the page refused the script", "headless");
   bool ran = rec_->admission.admits(it->second.url);
   (ran ? it->second.evaluated : it->second.withheld).push_back(std::move(script));
@@ -98,6 +99,7 @@ Result<void> HeadlessBackend::focus(std::string_view window) {
   auto it = rec_->windows.find(window);
   if (it == rec_->windows.end()) return fail("no such window", "headless");
   ++it->second.focus_requests;
+  rec_->effects.push_back("focus " + std::string(window));
   if (it->second.fail_focus) return fail("the window system refused the focus", "headless");
   return {};
 }

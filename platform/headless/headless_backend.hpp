@@ -36,6 +36,7 @@ struct Recorder {
   std::map<std::string, WebviewRecord, std::less<>> webviews;
   std::vector<Notification> notifications;
   std::optional<menu::Menu> menu;
+  std::vector<std::string> effects;  // "eval <web view>" and "focus <window>", in the order asked
   bool fail_menu = false;
   bool fail_notification = false;
   bool fail_window_creation = false;

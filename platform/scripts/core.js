@@ -117,7 +117,7 @@
   var api = {
     core: freeze({ invoke: invoke }),
     event: freeze({ listen: listen, emit: emit, emitTo: emitTo }),
-    app: commands("app", ["version", "name", "identifier", "platform_version", "bundle_type",
+    app: commands("app", ["version", "name", "identifier", "vellumora_version", "bundle_type",
       "supports_multiple_windows", "register_listener", "remove_listener"]),
     path: commands("path", ["resolve_directory", "resolve", "normalize", "join", "dirname",
       "extname", "basename", "is_absolute"]),

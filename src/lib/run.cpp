@@ -58,12 +58,14 @@ platform::Builder make_builder() {
   return builder;
 }
 
-void run() {
+platform::App build_app(std::unique_ptr<platform::Backend> backend) {
   platform::Builder builder = make_builder();
   platform::ApplicationConfiguration configuration = build_configuration_on_thread();
-  auto app = builder.build(std::move(configuration));
+  auto app = builder.build(std::move(configuration), std::move(backend));
   if (!app) platform::fatal("error while running Vellumora: " + app.error().message);
-  app->run();
+  return std::move(*app);
 }
+
+void run() { build_app(platform::make_default_backend()).run(); }
 
 }  // namespace vellumora

@@ -48,6 +48,8 @@ std::string deep_link_path(std::string_view url_text) {
   }
   if (rest.starts_with(OPEN_ROUTE)) rest.remove_prefix(OPEN_ROUTE.size());
   strip_trailing_slashes(rest);
+  // "//host/x" or "/\\host/x" would leave the studio when the page assigns it to location.
+  while (rest.starts_with('/') || rest.starts_with('\\')) rest.remove_prefix(1);
   return "/" + std::string(rest);
 }
 

@@ -31,6 +31,7 @@ STUDIO_PAGE = """<!doctype html>
 def options():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
+    parser.add_argument("--program", required=True)
     parser.add_argument("--origin", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--notification-server")

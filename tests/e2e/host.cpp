@@ -8,7 +8,6 @@
 #include <iostream>
 #include <string>
 
-#include "config/application_configuration.hpp"
 #include "platform/app/state.hpp"
 #include "platform/core/process_arguments.hpp"
 #include "platform/gtk/gtk_backend.hpp"
@@ -54,15 +53,8 @@ gboolean on_stdin(gint fd, GIOCondition, gpointer) {
 int main() {
   auto owned = std::make_unique<platform::gtk::GtkBackend>();
   backend = owned.get();
-  platform::Builder builder = vellumora::make_builder();
-  auto app = builder.build(vellumora::config::build_application_configuration(
-                               vellumora::config::embedded_asset_table()),
-                           std::move(owned));
-  if (!app) {
-    std::cerr << "error while running Vellumora: " << app.error().message << "\n";
-    return 1;
-  }
-  invoke_key = app->handle().state()->invoke_key;
+  platform::App app = vellumora::build_app(std::move(owned));
+  invoke_key = app.handle().state()->invoke_key;
   g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
   // Benchmarks: report the first finished load of window "main" and end there.
   if (g_getenv("VELLUMORA_HOST_EXIT_ON_LOAD")) {
@@ -72,5 +64,5 @@ int main() {
       std::exit(0);
     };
   }
-  return app->run_event_loop(platform::process_arguments());
+  return app.run_event_loop(platform::process_arguments());
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "config/main_window.hpp"
 #include "platform/app/window_settings.hpp"
 
@@ -8,26 +11,99 @@ namespace {
 using platform::Json;
 using platform::WindowSettings;
 
-TEST(MainWindow, DepartsFromTheDefaultsExactlyWhereChosen) {
-  WindowSettings expected;  // the framework's defaults
-  expected.center = true;
-  expected.width = 1280;
-  expected.height = 832;
-  expected.min_width = 880;
-  expected.min_height = 600;
-  expected.title = "Vellumora";
-  expected.theme = platform::Theme::light;
-  expected.title_bar_style = platform::TitleBarStyle::overlay;
-  expected.traffic_light_position = platform::LogicalPosition{18, 22};
-  expected.hidden_title = true;
-  expected.accept_first_mouse = true;
-  expected.background_color = platform::Color{248, 248, 246, 255};
-  WindowSettings main = vellumora::config::main_window_settings();
-  EXPECT_EQ(main, expected);
-  EXPECT_EQ(main.label, "main");
-  EXPECT_EQ(main.url, platform::WindowUrl(platform::AppPath{"index.html"}));
-  EXPECT_FALSE(main.max_width);
-  EXPECT_FALSE(main.max_height);
+// The record's table, written out: field by field, the framework's default and window "main"'s
+// value (the two differ only where `main` chooses).
+WindowSettings table_column(bool main) {
+  using namespace platform;
+  return WindowSettings{
+      .label = "main",
+      .create = true,
+      .url = AppPath{"index.html"},
+      .user_agent = std::nullopt,
+      .drag_drop_enabled = true,
+      .center = main ? true : false,
+      .x = std::nullopt,
+      .y = std::nullopt,
+      .width = main ? 1280.0 : 800.0,
+      .height = main ? 832.0 : 600.0,
+      .min_width = main ? std::optional(880.0) : std::nullopt,
+      .min_height = main ? std::optional(600.0) : std::nullopt,
+      .max_width = std::nullopt,
+      .max_height = std::nullopt,
+      .prevent_overflow = std::nullopt,
+      .resizable = true,
+      .maximizable = true,
+      .minimizable = true,
+      .closable = true,
+      .title = main ? "Vellumora" : "Vellumora Shell",
+      .fullscreen = false,
+      .focus = true,
+      .focusable = true,
+      .transparent = false,
+      .maximized = false,
+      .visible = true,
+      .decorations = true,
+      .always_on_bottom = false,
+      .always_on_top = false,
+      .visible_on_all_workspaces = false,
+      .content_protected = false,
+      .skip_taskbar = false,
+      .window_classname = std::nullopt,
+      .theme = main ? std::optional(Theme::light) : std::nullopt,
+      .title_bar_style = main ? TitleBarStyle::overlay : TitleBarStyle::visible,
+      .traffic_light_position = main ? std::optional(LogicalPosition{18, 22}) : std::nullopt,
+      .hidden_title = main ? true : false,
+      .accept_first_mouse = main ? true : false,
+      .tabbing_identifier = std::nullopt,
+      .additional_browser_args = std::nullopt,
+      .shadow = true,
+      .window_effects = std::nullopt,
+      .incognito = false,
+      .parent = std::nullopt,
+      .proxy_url = std::nullopt,
+      .zoom_hotkeys_enabled = false,
+      .browser_extensions_enabled = false,
+      .use_https_scheme = false,
+      .devtools = std::nullopt,
+      .background_color = main ? std::optional(Color{248, 248, 246, 255}) : std::nullopt,
+      .background_throttling = std::nullopt,
+      .javascript_disabled = false,
+      .allow_link_preview = true,
+      .disable_input_accessory_view = false,
+      .data_directory = std::nullopt,
+      .data_store_identifier = std::nullopt,
+      .scroll_bar_style = ScrollBarStyle::standard,
+      .activity_name = std::nullopt,
+      .created_by_activity_name = std::nullopt,
+      .requested_by_scene_identifier = std::nullopt,
+      .general_autofill_enabled = true,
+  };
+}
+
+TEST(MainWindow, HoldsTheTablesValues) {
+  EXPECT_EQ(vellumora::config::main_window_settings(), table_column(true));
+}
+
+TEST(WindowSettingsReader, DefaultsAreTheTablesAndKeysAreInFieldOrder) {
+  EXPECT_EQ(WindowSettings{}, table_column(false));
+  auto read = platform::read_window_settings(Json::object());
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, table_column(false));
+  const std::vector<std::string> keys = {
+      "label", "create", "url", "userAgent", "dragDropEnabled", "center", "x", "y", "width",
+      "height", "minWidth", "minHeight", "maxWidth", "maxHeight", "preventOverflow", "resizable",
+      "maximizable", "minimizable", "closable", "title", "fullscreen", "focus", "focusable",
+      "transparent", "maximized", "visible", "decorations", "alwaysOnBottom", "alwaysOnTop",
+      "visibleOnAllWorkspaces", "contentProtected", "skipTaskbar", "windowClassname", "theme",
+      "titleBarStyle", "trafficLightPosition", "hiddenTitle", "acceptFirstMouse",
+      "tabbingIdentifier", "additionalBrowserArgs", "shadow", "windowEffects", "incognito",
+      "parent", "proxyUrl", "zoomHotkeysEnabled", "browserExtensionsEnabled", "useHttpsScheme",
+      "devtools", "backgroundColor", "backgroundThrottling", "javascriptDisabled",
+      "allowLinkPreview", "disableInputAccessoryView", "dataDirectory", "dataStoreIdentifier",
+      "scrollBarStyle", "activityName", "createdByActivityName", "requestedBySceneIdentifier",
+      "generalAutofillEnabled"};
+  EXPECT_EQ(std::vector<std::string>(platform::WINDOW_SETTINGS_KEYS.begin(), platform::WINDOW_SETTINGS_KEYS.end()),
+            keys);
 }
 
 TEST(WindowSettingsReader, EnumeratedTexts) {

@@ -138,7 +138,7 @@ TEST_F(AccessPolicyTest, AdmitsExactlyTheCommandsOfThePolicy) {
       {"plugin:dialog|ask", false},     {"plugin:shell|open", true},
       {"plugin:shell|execute", false},  {"plugin:shell|spawn", false},
       {"plugin:window|set_title", true}, {"plugin:window|close", false},
-      {"plugin:window|set_size", false}, {"plugin:app|platform_version", true},
+      {"plugin:window|set_size", false}, {"plugin:app|vellumora_version", true},
       {"plugin:fs|scope-app-index", true}, {"plugin:fs|scope-app-recursive", true},
       {"plugin:fs|remove", false},      {"claude_generate", true},
       {"plugin:__app-acl__|claude_generate", false}, {"window|set_title", false},

@@ -172,10 +172,10 @@ TEST_F(PermissionCatalogsTest, KeepsTheDepartures) {
     EXPECT_TRUE(r.commands_allowed.empty() && r.commands_denied.empty() && !r.scope_allow) << id;
   }
 
-  EXPECT_THAT(rule("core:app", "allow-platform-version").commands_allowed,
-              ElementsAre("platform_version"));
-  EXPECT_THAT(rule("core:app", "deny-platform-version").commands_denied,
-              ElementsAre("platform_version"));
+  EXPECT_THAT(rule("core:app", "allow-vellumora-version").commands_allowed,
+              ElementsAre("vellumora_version"));
+  EXPECT_THAT(rule("core:app", "deny-vellumora-version").commands_denied,
+              ElementsAre("vellumora_version"));
 }
 
 TEST_F(PermissionCatalogsTest, FileBundlesListTheirCommandsInOrder) {
@@ -247,7 +247,7 @@ TEST_F(PermissionCatalogsTest, DefaultGroupsKeepTheirStoredOrder) {
                           "core:webview:default", "core:app:default", "core:image:default",
                           "core:resources:default", "core:menu:default", "core:tray:default"));
   EXPECT_THAT(catalog("core:app").default_group->members,
-              ElementsAre("allow-version", "allow-name", "allow-platform-version",
+              ElementsAre("allow-version", "allow-name", "allow-vellumora-version",
                           "allow-identifier", "allow-bundle-type", "allow-register-listener",
                           "allow-remove-listener", "allow-supports-multiple-windows"));
   const Strings& path = catalog("core:path").default_group->members;

@@ -25,8 +25,8 @@ using platform::acl::RemoteOrigin;
 std::vector<std::string> expected_keys() {
   const std::vector<std::pair<std::string, std::vector<std::string>>> by_plugin = {
       {"app",
-       {"bundle_type", "identifier", "name", "platform_version", "register_listener",
-        "remove_listener", "supports_multiple_windows", "version"}},
+       {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+        "supports_multiple_windows", "vellumora_version", "version"}},
       {"deep-link", {"get_current"}},
       {"dialog", {"message", "open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},

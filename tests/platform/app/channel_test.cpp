@@ -260,7 +260,7 @@ TEST_F(Channel, AppFacilityAnswersTheApplicationsIdentity) {
   EXPECT_EQ(invoke("plugin:app|version").text, "\"0.1.7\"");
   EXPECT_EQ(invoke("plugin:app|name").text, "\"Vellumora\"");
   EXPECT_EQ(invoke("plugin:app|identifier").text, "\"app.vellumora.wharvel\"");
-  EXPECT_TRUE(invoke("plugin:app|platform_version").ok);
+  EXPECT_TRUE(invoke("plugin:app|vellumora_version").ok);
   EXPECT_FALSE(invoke("plugin:app|app_hide").ok);  // not granted
 }
 

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <thread>
 
 #include "config/application_configuration.hpp"
 #include "platform/core/fatal.hpp"
@@ -16,8 +20,16 @@ platform::ApplicationConfiguration configuration() {
 }
 
 TEST(Fatal, WritesTheStandardReportAndAborts) {
-  EXPECT_DEATH(platform::fatal("the message"),
-               "thread '.*' panicked at tests/platform/app/startup_test.cpp:[0-9]+:[0-9]+:\nthe message");
+  EXPECT_EXIT(platform::fatal("the message"), testing::KilledBySignal(SIGABRT),
+              "thread 'main' panicked at tests/platform/app/startup_test.cpp:[0-9]+:[0-9]+:\nthe message");
+}
+
+TEST(Fatal, ReportsNameTheThreadWithoutRenamingTheProcess) {
+  EXPECT_EXIT(std::thread([] {
+                pthread_setname_np(pthread_self(), "generate-config");
+                platform::fatal("from a worker");
+              }).join(),
+              testing::KilledBySignal(SIGABRT), "thread 'generate-config' panicked at .*\nfrom a worker");
 }
 
 TEST(Startup, WindowsExistBeforeTheSetupStepRuns) {
@@ -38,7 +50,7 @@ TEST(Startup, WindowsExistBeforeTheSetupStepRuns) {
 }
 
 TEST(Startup, SetupFailureEndsTheProcess) {
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         platform::Builder builder;
         builder.setup([](platform::ApplicationHandle) -> platform::Result<void> {
@@ -46,11 +58,11 @@ TEST(Startup, SetupFailureEndsTheProcess) {
         });
         (void)start_test_app(std::move(builder), configuration());
       },
-      "Failed to setup app: error encountered during setup hook: the menu bar refused the menu");
+      testing::KilledBySignal(SIGABRT), "Failed to setup app: error encountered during setup hook: the menu bar refused the menu");
 }
 
 TEST(Startup, WindowFailureEndsTheProcessBeforeSetup) {
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         auto backend = std::make_unique<platform::headless::HeadlessBackend>();
         backend->recorder()->fail_window_creation = true;
@@ -62,7 +74,7 @@ TEST(Startup, WindowFailureEndsTheProcessBeforeSetup) {
         auto app = builder.build(configuration(), std::move(backend));
         app->run_event_loop({});
       },
-      "Failed to setup app: the window system refused the window");
+      testing::KilledBySignal(SIGABRT), "Failed to setup app: the window system refused the window");
 }
 
 TEST(Startup, PluginSettingsThatDoNotDecodeFailTheBuild) {

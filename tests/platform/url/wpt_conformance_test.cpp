@@ -42,7 +42,7 @@ struct Entry {
 };
 
 std::vector<Entry> load(const char* name) {
-  std::ifstream file(std::string(VELLUMORA_SHARED_DIR "/testdata/wpt/") + name);
+  std::ifstream file(std::string(VELLUMORA_TESTDATA_DIR "/wpt/") + name);
   std::vector<Entry> entries;
   if (!file) return entries;
   const Json all = Json::parse(file, nullptr, false);

@@ -77,7 +77,7 @@ std::string replace_lone_surrogates(const std::string& text) {
 }
 
 Json load_entries() {
-  std::ifstream file(VELLUMORA_SHARED_DIR "/testdata/wpt/urlpatterntestdata.json");
+  std::ifstream file(VELLUMORA_TESTDATA_DIR "/wpt/urlpatterntestdata.json");
   std::stringstream text;
   text << file.rdbuf();
   return Json::parse(replace_lone_surrogates(text.str()));

@@ -59,6 +59,12 @@ TEST_F(DeepLinkTest, RoutesUrlTextsToInAppPaths) {
       {"vellumora:////open/films#top", "/films#top"},
       {"vellumora://open", "/open"},
       {"VELLUMORA://room/1", "/VELLUMORA://room/1"},  // texts come normalised by the URL parser
+      // A path never starts with two slashes (or a backslash), which would name another host.
+      {"vellumora://open//evil.example/x", "/evil.example/x"},
+      {"vellumora://open/\\\\evil.example/x", "/evil.example/x"},
+      {"vellumora://open/\\/evil.example/x", "/evil.example/x"},
+      {"vellumora://\\evil.example", "/evil.example"},
+      {"vellumora://open///", "/"},
       {"", "/"},
   };
   for (const auto& [url, path] : rows) expect_route(url, path);

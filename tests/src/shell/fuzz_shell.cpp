@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: vellumora::handle_deep_link_event(app.handle, platform::Event{1, std::string(input)}); break;
     case 4:
       vellumora::handle_deep_link(app.handle, input);
-      if (!vellumora::deep_link_path(input).starts_with('/')) std::abort();
+      if (auto path = vellumora::deep_link_path(input);
+          !path.starts_with('/') || path.starts_with("//") || path.starts_with("/\\"))
+        std::abort();
       check_literal(platform::quote_script_text(input));
       break;
   }

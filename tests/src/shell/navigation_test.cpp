@@ -81,6 +81,7 @@ TEST_F(ShellTest, NavigateHandsOverTheScriptThenAsksForFocus) {
   ASSERT_EQ(scripts().size(), 1u);
   EXPECT_EQ(scripts()[0], navigation_script("films", ORIGIN + "/films"));
   EXPECT_EQ(main_record().focus_requests, 1);
+  EXPECT_EQ(rec().effects, (std::vector<std::string>{"eval main", "focus main"}));
 }
 
 // A page the policy does not admit never gets the path: the window loads the studio's page.
