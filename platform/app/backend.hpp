@@ -36,7 +36,12 @@ struct WebviewContent {
 
 // The arguments of a page message as the page passed them: JSON text, or the raw bytes of an
 // ArrayBuffer / typed array.
-using PagePayload = std::variant<std::string, std::vector<std::uint8_t>>;
+using PageData = std::variant<std::string, std::vector<std::uint8_t>>;
+// A large payload the backend hands over unread: the channel reads it off the main thread.
+struct DeferredPayload {
+  std::move_only_function<Result<PageData>()> read;
+};
+using PagePayload = std::variant<std::string, std::vector<std::uint8_t>, DeferredPayload>;
 
 // A message from a page's command bridge. The backend fills in who sent it: the web view, its
 // window, and the URL of the document that posted it (not the one showing when it arrives).

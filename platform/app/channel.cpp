@@ -93,6 +93,30 @@ void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_p
   }
 }
 
+Result<InvokeBody> body_of(PageData data) {
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&data)) return InvokeBody(std::move(*bytes));
+  const std::string& text = std::get<std::string>(data);
+  if (text.empty()) return InvokeBody(Json::object());
+  auto args = read_page_json(text);
+  if (!args) return std::unexpected(args.error());
+  return InvokeBody(std::move(*args));
+}
+
+// Reads (and parses) the payload on the blocking pool; the handler still runs on the main thread.
+void read_off_main_thread(AppState& app, Admitted admitted, std::move_only_function<Result<PageData>()> read,
+                          const std::shared_ptr<OnceReply>& once) {
+  (void)runtime::spawn_blocking([weak = app.self, admitted = std::move(admitted), read = std::move(read), once]() mutable {
+    auto data = read();
+    Result<InvokeBody> body = data ? body_of(std::move(*data)) : std::unexpected(data.error());
+    auto state = weak.lock();
+    if (!state) return;
+    if (!body) return once->refuse(body.error().message);
+    state->backend->post([weak, admitted = std::move(admitted), body = std::move(*body), once]() mutable {
+      if (auto live = weak.lock()) dispatch(*live, std::move(admitted), std::move(body), once);
+    });
+  });
+}
+
 }  // namespace
 
 void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
@@ -120,26 +144,18 @@ void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
     if (!headers->is_object()) return once->refuse("page message headers are not an object");
     admitted.headers = std::move(*headers);
   }
+  if (auto* deferred = std::get_if<DeferredPayload>(&message.payload))
+    return read_off_main_thread(app, std::move(admitted), std::move(deferred->read), once);
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message.payload))
     return dispatch(app, std::move(admitted), InvokeBody(std::move(*bytes)), once);
-
-  std::string text = std::move(std::get<std::string>(message.payload));
-  if (text.empty()) return dispatch(app, std::move(admitted), InvokeBody(Json::object()), once);
-  if (text.size() <= MAIN_THREAD_READ_LIMIT) {
-    auto args = read_page_json(text);
-    if (!args) return once->refuse(args.error().message);
-    return dispatch(app, std::move(admitted), InvokeBody(std::move(*args)), once);
-  }
-  // The reply hops back to the main thread with the arguments; the handler runs there as usual.
-  (void)runtime::spawn_blocking([weak = app.self, admitted = std::move(admitted), text = std::move(text), once]() mutable {
-    auto args = read_page_json(text);
-    auto state = weak.lock();
-    if (!state) return;
-    if (!args) return once->refuse(args.error().message);
-    state->backend->post([weak, admitted = std::move(admitted), args = std::move(*args), once]() mutable {
-      if (auto live = weak.lock()) dispatch(*live, std::move(admitted), InvokeBody(std::move(args)), once);
-    });
-  });
+  std::string& text = std::get<std::string>(message.payload);
+  if (text.size() > MAIN_THREAD_READ_LIMIT)
+    return read_off_main_thread(
+        app, std::move(admitted), [text = std::move(text)]() mutable -> Result<PageData> { return std::move(text); },
+        once);
+  auto body = body_of(std::move(text));
+  if (!body) return once->refuse(body.error().message);
+  dispatch(app, std::move(admitted), std::move(*body), once);
 }
 
 }  // namespace platform

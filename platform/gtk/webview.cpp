@@ -1,10 +1,16 @@
 // Web views: the local origin's assets, the page scripts, the command channel, script evaluation.
+#include <gio/gunixfdlist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/app/state.hpp"
 #include "platform/assets/local_origin.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
+#include "platform/process/fd.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -75,7 +81,33 @@ class PendingAnswer {
   Owned<WebKitUserMessage> message_;
 };
 
-std::optional<PagePayload> payload_of(GVariant* value) {
+// Reads a sealed memory file to its end, on whichever thread the channel chooses.
+Result<PageData> read_memory_file(const process::UniqueFd& fd, bool bytes) {
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return fail("page message payload cannot be read", "gtk");
+  std::string data(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = pread(fd.get(), data.data() + got, data.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("page message payload cannot be read", "gtk");
+    got += static_cast<std::size_t>(n);
+  }
+  if (!bytes) return PageData(std::move(data));
+  return PageData(std::vector<std::uint8_t>(data.begin(), data.end()));
+}
+
+std::optional<PagePayload> payload_of(GVariant* value, WebKitUserMessage* message) {
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE(bridge::FILE_PAYLOAD_TYPE))) {
+    gboolean bytes = FALSE;
+    gint32 index = -1;
+    g_variant_get(value, bridge::FILE_PAYLOAD_TYPE, &bytes, &index);
+    GUnixFDList* files = webkit_user_message_get_fd_list(message);
+    if (!files || index < 0 || index >= g_unix_fd_list_get_length(files)) return std::nullopt;
+    auto fd = std::make_shared<process::UniqueFd>(g_unix_fd_list_get(files, index, nullptr));
+    if (!fd->valid()) return std::nullopt;
+    return PagePayload(DeferredPayload{[fd, bytes] { return read_memory_file(*fd, bytes); }});
+  }
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
     gsize length = 0;
     const char* text = g_variant_get_string(value, &length);
@@ -107,7 +139,7 @@ bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message
   GVariant* body = nullptr;
   const char* headers = nullptr;
   g_variant_get(params, "(&s&s&sv&s)", &key, &document, &command, &body, &headers);
-  auto payload = payload_of(body);
+  auto payload = payload_of(body, message);
   g_variant_unref(body);
   if (!payload) {
     pending->send("[false,\"malformed page message\"]");

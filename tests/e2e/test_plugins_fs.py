@@ -1,10 +1,11 @@
 """The file plugin through the real window: bytes written from typed arrays and buffers travel as
-bytes and arrive exactly, arrays of numbers still work, and the scope still decides."""
+bytes and arrive exactly (large ones too, which travel as a memory file), arrays of numbers still
+work, and the scope still decides."""
 import os
 
 import harness
 
-WRITE = """(function () { window.__fs = null; (async function () {
+WRITE = r"""(function () { window.__fs = null; (async function () {
   var fs = window.__VELLUMORA__.fs;
   var all = new Uint8Array(256);
   for (var i = 0; i < 256; i++) all[i] = i;
@@ -14,6 +15,10 @@ WRITE = """(function () { window.__fs = null; (async function () {
     await fs.writeFile("view.bin", all.subarray(10, 14), {baseDir: "Download"});
     await fs.writeFile("buffer.bin", all.buffer.slice(250), {baseDir: "Download"});
     await fs.writeFile("numbers.bin", [1, 2, 3], {baseDir: "Download"});
+    var large = new Uint8Array(300000);
+    for (var j = 0; j < large.length; j++) large[j] = (j * 7) & 255;
+    await fs.writeFile("large.bin", large.subarray(1), {baseDir: "Download"});
+    await fs.writeTextFile("large.txt", "\u00e9\u{1F3AC}x".repeat(40000), {baseDir: "Download"});
     try { await fs.writeFile("/etc/vellumora-e2e.bin", all); out.outside = "written"; }
     catch (e) { out.outside = String(e); }
   } catch (e) { out.error = String(e); }
@@ -39,6 +44,8 @@ def plugins_fs(opts):
         assert read("view.bin") == bytes([10, 11, 12, 13])
         assert read("buffer.bin") == bytes([250, 251, 252, 253, 254, 255])
         assert read("numbers.bin") == bytes([1, 2, 3])
+        assert read("large.bin") == bytes((j * 7) & 255 for j in range(1, 300000))
+        assert read("large.txt") == ("\u00e9\U0001F3ACx" * 40000).encode()
         assert not os.path.exists("/etc/vellumora-e2e.bin")
     finally:
         shell.close()

@@ -2,7 +2,13 @@
 // document a command comes from: the page scripts and the bridge go only into top-frame documents
 // the access policy admits, every message names the URL of the document that posted it, and a
 // document that is no longer showing can neither send nor receive anything.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webkit/webkit-web-process-extension.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <map>
@@ -90,23 +96,67 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (error) g_error_free(error);
 }
 
-GVariant* payload_of(JSCValue* payload) {
-  if (jsc_value_is_string(payload)) {
-    char* text = jsc_value_to_string(payload);
-    GVariant* value = g_variant_new_take_string(text);
-    return value;
+// A large payload goes as a sealed memory file, so the UI process receives only a descriptor on
+// its main thread; none when no such file can be made (the payload then goes inline).
+int memory_file_of(const void* data, gsize size) {
+  int fd = memfd_create("vellumora-page-message", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  const char* at = static_cast<const char*>(data);
+  for (gsize left = size; left > 0;) {
+    ssize_t n = write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    at += n;
+    left -= static_cast<gsize>(n);
   }
-  gsize size = 0;
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+struct Payload {
+  GVariant* value = nullptr;
+  GUnixFDList* files = nullptr;  // for a payload that went as a memory file
+};
+
+Payload payload_of(JSCValue* payload) {
+  std::string text;
   const void* data = nullptr;
-  if (jsc_value_is_array_buffer(payload)) {
+  gsize size = 0;
+  bool bytes = true;
+  if (jsc_value_is_string(payload)) {
+    char* chars = jsc_value_to_string(payload);
+    text.assign(chars);
+    g_free(chars);
+    data = text.data();
+    size = text.size();
+    bytes = false;
+  } else if (jsc_value_is_array_buffer(payload)) {
     data = jsc_value_array_buffer_get_data(payload, &size);
   } else if (jsc_value_is_typed_array(payload)) {
     data = jsc_value_typed_array_get_data(payload, nullptr);
     size = jsc_value_typed_array_get_size(payload);
   } else {
-    return nullptr;
+    return {};
   }
-  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1);
+  if (size >= platform::gtk::bridge::FILE_PAYLOAD_BYTES) {
+    if (int fd = memory_file_of(data, size); fd >= 0) {
+      GUnixFDList* files = g_unix_fd_list_new();
+      gint index = g_unix_fd_list_append(files, fd, nullptr);
+      close(fd);
+      if (index >= 0)
+        return {g_variant_new(platform::gtk::bridge::FILE_PAYLOAD_TYPE, bytes ? TRUE : FALSE, index), files};
+      g_object_unref(files);
+    }
+  }
+  if (!bytes) return {g_variant_new_string(text.c_str()), nullptr};
+  return {g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1), nullptr};
 }
 
 // bridge.post(command, payload, headers, callback): the payload is the JSON text of the arguments
@@ -117,20 +167,22 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* cal
   if (!jsc_value_is_function(callback)) return;
   const PageDocument* document = current(ref);
   if (!document) return answer(callback, refusal("page message from a document that is no longer showing").c_str());
-  GVariant* body = jsc_value_is_string(command) ? payload_of(payload) : nullptr;
-  if (!body) return answer(callback, refusal("malformed page message").c_str());
+  Payload body = jsc_value_is_string(command) ? payload_of(payload) : Payload{};
+  if (!body.value) return answer(callback, refusal("malformed page message").c_str());
   char* name = jsc_value_to_string(command);
   char* named = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("");
   GVariant* params = g_variant_new(platform::gtk::bridge::INVOKE_TYPE, settings->key.c_str(), document->url.c_str(),
-                                   name, body, named);
+                                   name, body.value, named);
   g_free(named);
   g_free(name);
   WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
   if (!page) {
     g_variant_unref(g_variant_ref_sink(params));
+    if (body.files) g_object_unref(body.files);
     return answer(callback, refusal("page message from a document that is no longer showing").c_str());
   }
-  WebKitUserMessage* message = webkit_user_message_new(platform::gtk::bridge::INVOKE, params);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, body.files);
+  if (body.files) g_object_unref(body.files);
   auto* pending = new Pending{ref, JSC_VALUE(g_object_ref(callback))};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
 }

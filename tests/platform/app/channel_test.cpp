@@ -160,6 +160,34 @@ TEST_F(Channel, LargeArgumentsAreReadOffTheMainThreadAndStillAnswered) {
   EXPECT_EQ(handled_on, std::this_thread::get_id());  // handlers still run on the main thread
 }
 
+// A payload the backend hands over unread is read off the main thread, then handled as usual.
+TEST_F(Channel, DeferredPayloadsAreReadThenHandled) {
+  std::vector<std::string> labels;
+  dispatch = [&](platform::CommandRequest request) {
+    if (auto* args = std::get_if<Json>(&request.body)) labels.push_back(args->value("label", ""));
+    else labels.push_back("bytes:" + std::to_string(std::get<std::vector<std::uint8_t>>(request.body).size()));
+    request.reply.resolve(nullptr);
+    return true;
+  };
+  auto send_deferred = [&](std::move_only_function<platform::Result<platform::PageData>()> read) {
+    auto answer = platform::headless::send_page_message(
+        app, platform::headless::page_message(app, "set_dock_badge", platform::DeferredPayload{std::move(read)}));
+    for (int i = 0; i < 500 && answer->count == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      app.backend->drain();
+    }
+    return *answer;
+  };
+  EXPECT_TRUE(send_deferred([] { return platform::PageData(std::string(R"({"label":"7"})")); }).ok);
+  EXPECT_TRUE(send_deferred([] { return platform::PageData(std::vector<std::uint8_t>(3)); }).ok);
+  Answer unreadable = send_deferred([]() -> platform::Result<platform::PageData> { return platform::fail("gone"); });
+  EXPECT_FALSE(unreadable.ok);
+  EXPECT_EQ(unreadable.text, "\"gone\"");
+  Answer deep = send_deferred([] { return platform::PageData(std::string(10000, '[')); });
+  EXPECT_EQ(deep.text, "\"page message nested too deeply\"");
+  EXPECT_EQ(labels, (std::vector<std::string>{"7", "bytes:3"}));
+}
+
 // A handler that lets its reply go unanswered: the page still gets exactly one answer.
 TEST_F(Channel, ADroppedReplyIsAnsweredForTheHandler) {
   std::optional<platform::CommandRequest> kept;
