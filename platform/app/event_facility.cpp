@@ -42,13 +42,15 @@ std::string payload_of(const CommandRequest& request) {
 void listen(CommandRequest request) {
   auto name = event_name(request);
   if (!name) return;
-  ApplicationHandle app = request.webview.app();
+  auto& state = *request.webview.app().state();
   std::string webview = request.webview.label();
-  auto& state = *app.state();
   std::uint64_t id = state.next_listener++;
-  // Delivered by script, which the web view runs only in an admitted document.
-  auto deliver = [app, webview, id, event = *name](Event e) {
-    auto view = app.get_webview(webview);
+  // Delivered by script, which the web view runs only in an admitted document. The application
+  // owns its listeners, so a listener holds it weakly.
+  auto deliver = [weak = state.self, webview, id, event = *name](Event e) {
+    auto live = weak.lock();
+    if (!live) return;
+    auto view = ApplicationHandle(std::move(live)).get_webview(webview);
     if (!view) return;
     (void)view->eval("window.__VELLUMORA__&&window.__VELLUMORA__.__deliver(" + std::to_string(id) + "," +
                      Json(event).dump() + "," + Json(e.payload).dump(-1, ' ', false, Json::error_handler_t::replace) + ");");

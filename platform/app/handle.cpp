@@ -26,9 +26,13 @@ Result<void> WebviewHandle::eval(std::string script, std::function<void(bool ran
   return app_->backend->eval(label_, std::move(script), std::move(done));
 }
 
-Result<void> WebviewHandle::navigate(const std::string& url) const {
+Result<void> WebviewHandle::eval_or_load(std::string script, std::string fallback_url) const {
   if (!app_) return std::unexpected(gone("web view", label_));
-  return app_->backend->load_url(label_, url);
+  // The backend keeps the callback until the page answers; it must not keep the application.
+  return app_->backend->eval(label_, std::move(script),
+                             [weak = app_->self, label = label_, url = std::move(fallback_url)](bool ran) {
+                               if (auto app = weak.lock(); app && !ran) (void)app->backend->load_url(label, url);
+                             });
 }
 
 Result<std::string> WebviewHandle::url() const {

@@ -40,8 +40,9 @@ class WebviewHandle {
   // Hands the script to the page; never waits for its result. It runs only when the web view
   // shows a document the access policy admits; `done`, if given, learns later whether it ran.
   Result<void> eval(std::string script, std::function<void(bool ran)> done = {}) const;
-  // Loads `url` into the web view.
-  Result<void> navigate(const std::string& url) const;
+  // Runs the script as eval() does; when the shown document is not admitted, loads `fallback_url`
+  // instead.
+  Result<void> eval_or_load(std::string script, std::string fallback_url) const;
   // The URL of the document the web view shows now.
   Result<std::string> url() const;
 

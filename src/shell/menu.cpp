@@ -115,10 +115,11 @@ void handle_menu_event(const platform::ApplicationHandle& app, std::string item_
   const std::string_view id = item_id;
   if (id == RELOAD_ID) {
     // A document the policy does not admit runs none of our scripts: it is loaded again instead.
-    if (auto main = main_window(app))
-      (void)main->webview.eval(std::string(RELOAD_SCRIPT), [webview = main->webview](bool ran) {
-        if (auto shown = webview.url(); !ran && shown) (void)webview.navigate(*shown);
-      });
+    if (auto main = main_window(app)) {
+      auto shown = main->webview.url();
+      if (shown) (void)main->webview.eval_or_load(std::string(RELOAD_SCRIPT), std::move(*shown));
+      else (void)main->webview.eval(std::string(RELOAD_SCRIPT));
+    }
     return;
   }
   if (!id.starts_with(ROOM_ID_PREFIX)) return;

@@ -25,9 +25,7 @@ void navigate_in_app(const platform::ApplicationHandle& app, std::string_view pa
   // The hook is the studio's: a document the policy does not admit gets neither the script nor the
   // path, and the window loads the studio's page instead.
   std::string url = in_app_url(path);
-  (void)main->webview.eval(navigation_script(path, url), [webview = main->webview, url](bool ran) {
-    if (!ran) (void)webview.navigate(url);
-  });
+  (void)main->webview.eval_or_load(navigation_script(path, url), url);
   (void)main->window.set_focus();
 }
 
