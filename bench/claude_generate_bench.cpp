@@ -15,6 +15,7 @@
 
 #include "platform/core/json.hpp"
 #include "platform/ipc/command.hpp"
+#include "platform/paths/temp_directory.hpp"
 #include "platform/process/run.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "src/claude/commands.hpp"
@@ -36,25 +37,24 @@ ClaudeGenerateRequest sized_request(std::size_t user_bytes) {
   return request;
 }
 
-platform::CommandRequest generate_request(std::promise<bool>& answered,
-                                          const ClaudeGenerateRequest& request = kRequest) {
+// Starts one call as the dispatcher does; `answered` hears its outcome.
+void start_generate(std::promise<bool>& answered,
+                    const ClaudeGenerateRequest& request = kRequest) {
   platform::Json args = {{"request",
                           {{"system", request.system},
                            {"user", request.user},
                            {"model", request.model},
                            {"label", request.label}}}};
-  return platform::CommandRequest{
-      "claude_generate", std::move(args), {},
-      platform::CommandReply([&answered](bool ok, std::string) { answered.set_value(ok); }),
-      nullptr};
+  platform::runtime::spawn_detached(vellumora::claude::claude_generate(
+      std::move(args),
+      platform::CommandReply([&answered](bool ok, std::string) { answered.set_value(ok); })));
 }
 
-// One call as the dispatcher makes it; waits for its answer.
+// One call; waits for its answer.
 bool call_generate(const ClaudeGenerateRequest& request = kRequest) {
   std::promise<bool> answered;
   auto seen = answered.get_future();
-  platform::runtime::spawn_detached(
-      vellumora::claude::claude_generate(generate_request(answered, request)));
+  start_generate(answered, request);
   return seen.get();
 }
 
@@ -68,7 +68,7 @@ bool bare_spawns(const ClaudeGenerateRequest& request) {
   auto call = vellumora::claude::claude_generation_call(request);
   auto generation = platform::process::run(
       {program, std::move(call.args), vellumora::claude::claude_scrubbed_env(),
-       vellumora::claude::system_temp_directory(), std::move(call.input)});
+       platform::paths::system_temp_directory(), std::move(call.input)});
   return version && sign_in && generation && generation->exit.success();
 }
 
@@ -107,7 +107,7 @@ void BM_ConcurrentGenerate(benchmark::State& state) {
     std::vector<std::future<bool>> seen;
     for (auto& answer : answers) {
       seen.push_back(answer.get_future());
-      platform::runtime::spawn_detached(vellumora::claude::claude_generate(generate_request(answer)));
+      start_generate(answer);
     }
     for (auto& answer : seen) benchmark::DoNotOptimize(answer.get());
   }
