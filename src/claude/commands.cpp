@@ -26,10 +26,9 @@ platform::runtime::Task<void> claude_status(platform::CommandReply reply) {
   reply.resolve_raw(claude_status_json(status));
 }
 
-platform::runtime::Task<void> claude_generate(platform::CommandRequest request) {
-  platform::CommandReply reply = std::move(request.reply);
-
-  auto argument = platform::require_argument(kGenerateCommand, request.body, kRequestKey);
+platform::runtime::Task<void> claude_generate(platform::InvokeBody body,
+                                              platform::CommandReply reply) {
+  auto argument = platform::require_argument(kGenerateCommand, body, kRequestKey);
   if (!argument) {
     reject_argument(reply, argument.error().message);
     co_return;

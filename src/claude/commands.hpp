@@ -10,8 +10,10 @@ namespace vellumora::claude {
 // Reads no arguments; always answers a success value: the status object.
 platform::runtime::Task<void> claude_status(platform::CommandReply reply);
 
-// Decodes and validates the argument "request", runs Claude Code once and answers the text of
-// its "result", or fails with a sentence saying why there is none.
-platform::runtime::Task<void> claude_generate(platform::CommandRequest request);
+// Decodes and validates the argument "request" of `body`, runs Claude Code once and answers the
+// text of its "result", or fails with a sentence saying why there is none. Takes only what it
+// reads, so nothing of the calling web view travels to the threads it runs on.
+platform::runtime::Task<void> claude_generate(platform::InvokeBody body,
+                                              platform::CommandReply reply);
 
 }  // namespace vellumora::claude

@@ -1,11 +1,8 @@
 #include "src/claude/generation.hpp"
 
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 #include <string_view>
 
+#include "platform/paths/temp_directory.hpp"
 #include "platform/process/run.hpp"
 #include "src/claude/child_output.hpp"
 #include "src/claude/status.hpp"
@@ -66,16 +63,6 @@ ClaudeGenerationCall claude_generation_call(const ClaudeGenerateRequest& request
   return call;
 }
 
-std::string system_temp_directory() {
-  if (const char* tmpdir = std::getenv("TMPDIR")) return tmpdir;
-#ifdef _CS_DARWIN_USER_TEMP_DIR
-  char path[PATH_MAX];
-  std::size_t length = ::confstr(_CS_DARWIN_USER_TEMP_DIR, path, sizeof path);
-  if (length > 0 && length <= sizeof path) return path;
-#endif
-  return "/tmp";
-}
-
 GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
   // One lookup, made absolute before anything starts: the run changes its directory, and must
   // still start the very file that the checks approved.
@@ -88,7 +75,8 @@ GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
   if (request.user.find('\0') != std::string::npos) return failure(kCannotStart);
   auto call = claude_generation_call(request);
   platform::process::RunOptions options{*program, std::move(call.args), claude_scrubbed_env(),
-                                        system_temp_directory(), std::move(call.input)};
+                                        platform::paths::system_temp_directory(),
+                                        std::move(call.input)};
   auto run = platform::process::run(options);
   if (!run) {
     // A run whose output could not be read did run: it did not complete, whatever it wrote.

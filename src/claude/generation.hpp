@@ -32,13 +32,9 @@ struct ClaudeGenerationCall {
 };
 ClaudeGenerationCall claude_generation_call(const ClaudeGenerateRequest& request);
 
-// TMPDIR when set, taken unchanged even when empty; else the per-user temporary directory
-// where the system has one; else "/tmp".
-std::string system_temp_directory();
-
-// The blocking job: the sign-in probe, then one run of Claude Code in the temporary directory
-// without the provider variables, waited for without a time limit. The probe and the run start
-// the same absolute path, taken once.
+// The blocking job: the sign-in probe, then one run of Claude Code in the system's temporary
+// directory (platform::paths::system_temp_directory) without the provider variables, waited
+// for without a time limit. The probe and the run start the same absolute path, taken once.
 GenerationOutcome run_claude_generation(ClaudeGenerateRequest request);
 
 // What "claude_generate" answers when its job did not complete.

@@ -20,8 +20,9 @@ bool dispatch_command(platform::CommandRequest request) {
     // The probe answers through the reply alone; the rest of the request goes here.
     platform::runtime::spawn_detached(claude::claude_status(std::move(request.reply)));
   } else if (name == "claude_generate") {
-    // Moved whole: its arguments are the task's to decode, off the event-loop thread.
-    platform::runtime::spawn_detached(claude::claude_generate(std::move(request)));
+    // The arguments are the task's to decode, off the event-loop thread; the web view stays here.
+    platform::runtime::spawn_detached(
+        claude::claude_generate(std::move(request.body), std::move(request.reply)));
   } else {
     return false;  // released unanswered; the framework tells the page
   }

@@ -83,15 +83,10 @@ inline Answer call_status() {
   return wait_for(seen);
 }
 
-inline platform::CommandRequest generate_request(platform::InvokeBody body,
-                                                 platform::CommandReply reply) {
-  return platform::CommandRequest{"claude_generate", std::move(body), {}, std::move(reply), nullptr};
-}
-
 inline Answer call_generate(platform::InvokeBody body) {
   std::promise<Answer> answer;
   auto seen = answer.get_future();
-  platform::runtime::spawn_detached(claude_generate(generate_request(std::move(body), capture(answer))));
+  platform::runtime::spawn_detached(claude_generate(std::move(body), capture(answer)));
   return wait_for(seen);
 }
 

@@ -88,8 +88,8 @@ TEST_F(ClaudeCommandsTest, ConcurrentCallsAllRunAtOnceAndGetTheirOwnAnswers) {
   std::vector<std::future<Answer>> seen;
   for (int i = 0; i < kCalls; ++i) {
     seen.push_back(answers[i].get_future());
-    platform::runtime::spawn_detached(claude_generate(
-        generate_request(request_args("s", "task " + std::to_string(i)), capture(answers[i]))));
+    platform::runtime::spawn_detached(
+        claude_generate(request_args("s", "task " + std::to_string(i)), capture(answers[i])));
   }
   std::vector<std::promise<Answer>> statuses(4);
   std::vector<std::future<Answer>> status_seen;

@@ -42,15 +42,6 @@ TEST(ClaudeGenerationArgumentsTest, FixedOptionsThenTheTaskTextAfterTheEndOfOpti
 
 using ClaudeGenerationTest = ClaudeFixture;
 
-TEST_F(ClaudeGenerationTest, TemporaryDirectoryRule) {
-  set_env("TMPDIR", "relative/dir");
-  EXPECT_EQ(system_temp_directory(), "relative/dir");
-  set_env("TMPDIR", "");
-  EXPECT_EQ(system_temp_directory(), "");
-  ::unsetenv("TMPDIR");
-  EXPECT_EQ(system_temp_directory(), "/tmp");
-}
-
 struct RunCase {
   const char* name;
   std::vector<std::pair<const char*, std::string>> env;
