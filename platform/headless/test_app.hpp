@@ -1,7 +1,9 @@
 #pragma once
 // Starts an application on the headless backend, as the event loop would: windows created,
 // setup step run, posted jobs drained.
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,16 @@ inline std::shared_ptr<PageAnswer> send_page_message(TestApp& app, const Json& m
   sent.key = message.value("key", std::string());
   if (auto headers = message.find("headers"); headers != message.end()) sent.headers = headers->dump();
   return send_page_message(app, std::move(sent));
+}
+
+// For commands answered from another thread: runs what reaches the main thread until the page
+// has its answer (or ten seconds have passed).
+inline const PageAnswer& await_answer(TestApp& app, const std::shared_ptr<PageAnswer>& answer) {
+  for (int i = 0; i < 2000 && answer->count == 0; ++i) {
+    app.backend->drain();
+    if (answer->count == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return *answer;
 }
 
 // A command message with this launch's invoke key: JSON arguments, or a raw byte payload.

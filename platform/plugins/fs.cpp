@@ -9,6 +9,7 @@
 #include "platform/plugins/fs/scope_check.hpp"
 #include "platform/plugins/plugins.hpp"
 #include "platform/core/utf8.hpp"
+#include "platform/runtime/strand.hpp"
 
 namespace platform::plugins {
 namespace {
@@ -17,6 +18,8 @@ using namespace platform::plugins::files;
 
 struct FsState {
   FileResources resources;
+  // File work leaves the main thread, and keeps the order the page asked for it in.
+  runtime::Strand strand;
 };
 using Shared = std::shared_ptr<FsState>;
 
@@ -221,12 +224,25 @@ Result<Json> write_text_file_command(const CommandRequest& request) {
   return write_checked(request, std::vector<std::uint8_t>(contents->begin(), contents->end()));
 }
 
-PluginCommand command(Result<Json> (*handler)(const CommandRequest&)) {
-  return [handler](CommandRequest request) { answer(request, handler(request)); };
+// Runs on the plugin's strand; an exception becomes the command's failure, as at the channel.
+void run_on_strand(const Shared& state, CommandRequest request, std::function<Result<Json>(const CommandRequest&)> handler) {
+  state->strand.post([request = std::move(request), handler = std::move(handler)]() mutable {
+    try {
+      answer(request, handler(request));
+    } catch (const std::exception& e) {
+      request.reply.reject(Json("command " + request.name + " failed: " + e.what()));
+    }
+  });
+}
+
+PluginCommand command(const Shared& state, Result<Json> (*handler)(const CommandRequest&)) {
+  return [state, handler](CommandRequest request) { run_on_strand(state, std::move(request), handler); };
 }
 
 PluginCommand command(const Shared& state, Result<Json> (*handler)(const Shared&, const CommandRequest&)) {
-  return [state, handler](CommandRequest request) { answer(request, handler(state, request)); };
+  return [state, handler](CommandRequest request) {
+    run_on_strand(state, std::move(request), [state, handler](const CommandRequest& r) { return handler(state, r); });
+  };
 }
 
 }  // namespace
@@ -235,17 +251,17 @@ Plugin fs() {
   auto state = std::make_shared<FsState>();
   Plugin plugin;
   plugin.name = "fs";
-  plugin.commands.emplace("exists", command(exists_command));
-  plugin.commands.emplace("mkdir", command(mkdir_command));
-  plugin.commands.emplace("read_dir", command(read_dir_command));
-  plugin.commands.emplace("read_file", command(read_file_command));
-  plugin.commands.emplace("read_text_file", command(read_text_file_command));
+  plugin.commands.emplace("exists", command(state, exists_command));
+  plugin.commands.emplace("mkdir", command(state, mkdir_command));
+  plugin.commands.emplace("read_dir", command(state, read_dir_command));
+  plugin.commands.emplace("read_file", command(state, read_file_command));
+  plugin.commands.emplace("read_text_file", command(state, read_text_file_command));
   plugin.commands.emplace("read_text_file_lines", command(state, read_text_file_lines_command));
   plugin.commands.emplace("read_text_file_lines_next", command(state, read_text_file_lines_next_command));
   plugin.commands.emplace("open", command(state, open_command));
   plugin.commands.emplace("write", command(state, write_command));
-  plugin.commands.emplace("write_file", command(write_file_command));
-  plugin.commands.emplace("write_text_file", command(write_text_file_command));
+  plugin.commands.emplace("write_file", command(state, write_file_command));
+  plugin.commands.emplace("write_text_file", command(state, write_text_file_command));
   plugin.initialise = [state](AppState& app, const Json&) -> Result<void> {
     app.resource_closers.push_back([state](std::uint64_t rid) { return state->resources.close(rid); });
     return {};

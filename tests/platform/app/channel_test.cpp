@@ -150,10 +150,7 @@ TEST_F(Channel, LargeArgumentsAreReadOffTheMainThreadAndStillAnswered) {
   };
   std::string args = Json{{"label", std::string(4 << 20, 'x')}}.dump();
   auto answer = platform::headless::send_page_message(app, platform::headless::page_message(app, "set_dock_badge", args));
-  for (int i = 0; i < 500 && answer->count == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    app.backend->drain();
-  }
+  platform::headless::await_answer(app, answer);
   EXPECT_TRUE(answer->ok);
   EXPECT_EQ(answer->count, 1);
   EXPECT_EQ(label_size, std::size_t{4} << 20);
@@ -170,13 +167,9 @@ TEST_F(Channel, DeferredPayloadsAreReadThenHandled) {
     return true;
   };
   auto send_deferred = [&](std::move_only_function<platform::Result<platform::PageData>()> read) {
-    auto answer = platform::headless::send_page_message(
-        app, platform::headless::page_message(app, "set_dock_badge", platform::DeferredPayload{std::move(read)}));
-    for (int i = 0; i < 500 && answer->count == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      app.backend->drain();
-    }
-    return *answer;
+    return platform::headless::await_answer(
+        app, platform::headless::send_page_message(
+                 app, platform::headless::page_message(app, "set_dock_badge", platform::DeferredPayload{std::move(read)})));
   };
   EXPECT_TRUE(send_deferred([] { return platform::PageData(std::string(R"({"label":"7"})")); }).ok);
   EXPECT_TRUE(send_deferred([] { return platform::PageData(std::vector<std::uint8_t>(3)); }).ok);

@@ -24,7 +24,10 @@ class PageChannel {
     app_ = std::move(*started);
   }
 
-  Answer send(const platform::Json& message) { return *platform::headless::send_page_message(app_, message); }
+  // File commands answer from their own thread.
+  Answer send(const platform::Json& message) {
+    return platform::headless::await_answer(app_, platform::headless::send_page_message(app_, message));
+  }
 
   Answer invoke(const std::string& cmd, platform::Json args = platform::Json::object()) {
     return send(platform::headless::command_message(app_, cmd, std::move(args)));
