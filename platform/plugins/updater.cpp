@@ -7,6 +7,7 @@
 // be installed.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
