@@ -1,6 +1,10 @@
 #pragma once
 // The framework's plugins, each made by its default initialiser (the updater by its builder).
+#include <filesystem>
+#include <functional>
+
 #include "platform/app/builder.hpp"
+#include "platform/core/error.hpp"
 
 namespace platform::plugins {
 
@@ -9,7 +13,12 @@ Plugin dialog();
 Plugin fs();
 Plugin notification();
 Plugin deep_link();
-Plugin updater();
+// Where the updater installs: the running installation unless `installation` says otherwise,
+// which only tests do, so that the build tree is never replaced.
+struct UpdaterOptions {
+  std::function<Result<std::filesystem::path>()> installation;
+};
+Plugin updater(UpdaterOptions options = {});
 Plugin process();
 
 }  // namespace platform::plugins

@@ -1,29 +1,225 @@
-// The updater: its settings are checked when the application is built.
+// The updater plugin: check the configured endpoints for a newer version, download and verify its
+// package, install it over the running installation. Network and disk work runs on the blocking
+// pool; the main thread only reads arguments and hands out answers.
+//
+// An update found by `check` is kept under a resource id until the next check replaces it or it
+// is installed; `download` attaches the verified package to it, and only a verified package can
+// be installed.
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 
-#include "platform/app/unavailable.hpp"
+#include "platform/app/state.hpp"
+#include "platform/ipc/typed_arguments.hpp"
+#include "platform/plugins/fs/arguments.hpp"
 #include "platform/plugins/plugins.hpp"
+#include "platform/runtime/runtime.hpp"
+#include "platform/updater/address.hpp"
+#include "platform/updater/updater.hpp"
 
 namespace platform::plugins {
+namespace {
 
-Plugin updater() {
+namespace up = platform::updater;
+
+// The page names the event that carries a download's progress; the prefix keeps a page from
+// reaching other listeners through it.
+constexpr std::string_view PROGRESS_EVENT_PREFIX = "updater:progress:";
+
+struct PendingUpdate {
+  up::Update update;
+  std::optional<up::VerifiedPackage> package;
+  bool busy = false;  // a download or an install is under way
+};
+
+struct UpdaterState {
+  UpdaterOptions options;
+  std::vector<std::string> endpoints;
+  std::string pubkey;
+  std::mutex mutex;  // guards what follows
+  std::uint64_t next_rid = 1;
+  std::map<std::uint64_t, std::shared_ptr<PendingUpdate>> updates;
+};
+using Shared = std::shared_ptr<UpdaterState>;
+
+Result<void> read_settings(UpdaterState& state, const Json& settings) {
+  if (!settings.is_object()) return fail("missing settings: \"endpoints\" and \"pubkey\"", "updater");
+  auto endpoints = settings.find("endpoints");
+  if (endpoints == settings.end() || !endpoints->is_array() || endpoints->empty())
+    return fail("\"endpoints\" must be a list of update manifest addresses", "updater");
+  for (const Json& endpoint : *endpoints) {
+    if (!endpoint.is_string()) return fail("\"endpoints\" must be a list of update manifest addresses", "updater");
+    auto address = up::check_update_address(endpoint.get_ref<const std::string&>(), "the update manifest address");
+    if (!address) return fail("\"endpoints\": " + address.error().message, "updater");
+    state.endpoints.push_back(std::move(*address));
+  }
+  auto pubkey = settings.find("pubkey");
+  if (pubkey == settings.end() || !pubkey->is_string())
+    return fail("\"pubkey\" must be the update verification key", "updater");
+  if (auto key = up::read_public_key_setting(pubkey->get_ref<const std::string&>()); !key)
+    return fail("\"pubkey\" is not a usable update verification key: " + key.error().message, "updater");
+  state.pubkey = pubkey->get<std::string>();
+  return {};
+}
+
+Json describe(const up::Update& update, std::uint64_t rid) {
+  auto or_null = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
+  return {{"rid", rid},
+          {"currentVersion", update.current_version},
+          {"version", update.version},
+          {"date", or_null(update.pub_date)},
+          {"body", or_null(update.notes)},
+          {"rawJson", update.raw_json}};
+}
+
+// The first endpoint that answers decides; when none does, every failure is named.
+Result<std::optional<up::Update>> check_endpoints(const std::vector<std::string>& endpoints,
+                                                  const std::string& current_version) {
+  std::string failures;
+  for (const std::string& endpoint : endpoints) {
+    auto found = up::check_for_update(endpoint, current_version);
+    if (found) return found;
+    failures += (failures.empty() ? "" : "; ") + endpoint + ": " + found.error().message;
+  }
+  return fail("no update endpoint could be read: " + failures, "updater");
+}
+
+void check(const Shared& state, CommandRequest request) {
+  std::string current = request.webview.app().package_info().version.to_string();
+  (void)runtime::spawn_blocking([state, current, reply = std::move(request.reply)]() mutable {
+    auto found = check_endpoints(state->endpoints, current);
+    if (!found) return reply.reject("plugin:updater|check failed: " + found.error().message);
+    if (!*found) return reply.resolve(nullptr);
+    std::lock_guard guard(state->mutex);
+    std::uint64_t rid = state->next_rid++;
+    Json described = describe(**found, rid);
+    state->updates.clear();  // only the latest check's update is kept, with at most one package
+    state->updates.emplace(rid, std::make_shared<PendingUpdate>(PendingUpdate{std::move(**found), {}, false}));
+    reply.resolve(described);
+  });
+}
+
+Result<std::optional<std::string>> progress_event(const CommandRequest& request) {
+  auto name = arguments::optional_text(request, "onEvent");
+  if (!name || !*name) return name;
+  std::string_view rest = std::string_view(**name).substr(std::min(PROGRESS_EVENT_PREFIX.size(), (*name)->size()));
+  bool digits = !rest.empty() && rest.size() <= 20 &&
+                std::ranges::all_of(rest, [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (!(*name)->starts_with(PROGRESS_EVENT_PREFIX) || !digits)
+    return std::unexpected(arguments::wrong_value(request, "onEvent", Json(**name),
+                                                  "\"" + std::string(PROGRESS_EVENT_PREFIX) + "\" and a number"));
+  return name;
+}
+
+// Claims the update for one download or install at a time; the failure says why it cannot be.
+Result<std::shared_ptr<PendingUpdate>> claim(UpdaterState& state, std::uint64_t rid, bool needs_package) {
+  std::lock_guard guard(state.mutex);
+  auto it = state.updates.find(rid);
+  if (it == state.updates.end()) return fail("no update with id " + std::to_string(rid), "updater");
+  if (it->second->busy) return fail("the update " + std::to_string(rid) + " is already being downloaded or installed", "updater");
+  if (needs_package && !it->second->package)
+    return fail("the update " + std::to_string(rid) + " has not been downloaded and verified", "updater");
+  it->second->busy = true;
+  return it->second;
+}
+
+void release(UpdaterState& state, PendingUpdate& pending) {
+  std::lock_guard guard(state.mutex);
+  pending.busy = false;
+}
+
+// Runs `job` on the main thread while the application lives; workers hold it weakly, so that
+// the application is never kept alive, or ended, by one of them.
+void on_main_thread(const std::weak_ptr<AppState>& weak, std::function<void(const ApplicationHandle&)> job) {
+  auto live = weak.lock();
+  if (!live) return;
+  ApplicationHandle app(std::move(live));
+  app.run_on_main_thread([weak, job = std::move(job)] {
+    if (auto still = weak.lock()) job(ApplicationHandle(std::move(still)));
+  });
+}
+
+// Progress travels as application events that the page listens to: Started, Progress, Finished.
+up::DownloadProgress progress_to(const std::weak_ptr<AppState>& weak, const std::optional<std::string>& event) {
+  if (!event) return {};
+  auto send = [weak, name = *event](Json payload) {
+    on_main_thread(weak, [name, text = payload.dump()](const ApplicationHandle& app) { app.emit(name, text); });
+  };
+  return {
+      [send](std::optional<std::uint64_t> length) {
+        send({{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+      },
+      [send](std::size_t chunk) { send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); },
+      [send] { send({{"event", "Finished"}}); },
+  };
+}
+
+Result<void> download(UpdaterState& state, PendingUpdate& pending, const up::DownloadProgress& progress) {
+  auto package = up::download_update(pending.update, state.pubkey, progress);
+  if (!package) return std::unexpected(package.error());
+  std::lock_guard guard(state.mutex);
+  pending.package = std::move(*package);
+  return {};
+}
+
+Result<void> install(UpdaterState& state, std::uint64_t rid, PendingUpdate& pending) {
+  auto installation = state.options.installation ? state.options.installation() : up::running_installation();
+  if (!installation) return std::unexpected(installation.error());
+  if (auto done = up::install_package(*pending.package, *installation); !done) return done;
+  std::lock_guard guard(state.mutex);
+  state.updates.erase(rid);  // installed: the package has served its purpose
+  return {};
+}
+
+enum class Step { download, install, download_and_install };
+
+// The three commands that work on a checked update. Each answers null once its steps succeeded;
+// a failed step keeps what the earlier steps left (a verified package stays installable).
+void work_on(const Shared& state, CommandRequest request, Step step) {
+  std::string command = "plugin:updater|" + request.name;
+  auto rid = files::rid_argument(request);
+  if (!rid) return arguments::reject(request, rid.error());
+  std::optional<std::string> event;
+  if (step != Step::install) {
+    auto named = progress_event(request);
+    if (!named) return arguments::reject(request, named.error());
+    event = std::move(*named);
+  }
+  auto pending = claim(*state, *rid, step == Step::install);
+  if (!pending) return request.reply.reject(command + " failed: " + pending.error().message);
+  std::weak_ptr<AppState> weak = request.webview.app().state()->self;
+  auto progress = progress_to(weak, event);
+  (void)runtime::spawn_blocking([state, step, rid = *rid, pending = std::move(*pending), progress, command, weak,
+                                 reply = std::move(request.reply)]() mutable {
+    Result<void> done;
+    if (step != Step::install) done = download(*state, *pending, progress);
+    if (done && step != Step::download) done = install(*state, rid, *pending);
+    release(*state, *pending);
+    // Answered after the progress events, which go the same way to the main thread.
+    auto shared = std::make_shared<CommandReply>(std::move(reply));
+    on_main_thread(weak, [shared, done, command](const ApplicationHandle&) {
+      if (done) return shared->resolve(nullptr);
+      shared->reject(command + " failed: " + done.error().message);
+    });
+  });
+}
+
+}  // namespace
+
+Plugin updater(UpdaterOptions options) {
+  auto state = std::make_shared<UpdaterState>();
+  state->options = std::move(options);
   Plugin plugin;
   plugin.name = "updater";
-  plugin.initialise = [](AppState&, const Json& settings) -> Result<void> {
-    if (!settings.is_object()) return fail("missing settings: \"endpoints\" and \"pubkey\"", "updater");
-    auto endpoints = settings.find("endpoints");
-    if (endpoints == settings.end() || !endpoints->is_array() ||
-        !std::ranges::all_of(*endpoints, [](const Json& e) {
-          return e.is_string() && e.get_ref<const std::string&>().starts_with("https://");
-        }))
-      return fail("\"endpoints\" must be a list of https addresses", "updater");
-    auto pubkey = settings.find("pubkey");
-    if (pubkey == settings.end() || !pubkey->is_string() || pubkey->get_ref<const std::string&>().empty())
-      return fail("\"pubkey\" must be the update verification key", "updater");
-    return {};
-  };
-  // The application never replaces itself: a new version is installed the way the first one was.
-  add_unavailable(plugin, {"check", "download", "download_and_install", "install"});
+  plugin.initialise = [state](AppState&, const Json& settings) { return read_settings(*state, settings); };
+  plugin.commands.emplace("check", [state](CommandRequest request) { check(state, std::move(request)); });
+  plugin.commands.emplace("download", [state](CommandRequest r) { work_on(state, std::move(r), Step::download); });
+  plugin.commands.emplace("install", [state](CommandRequest r) { work_on(state, std::move(r), Step::install); });
+  plugin.commands.emplace("download_and_install",
+                          [state](CommandRequest r) { work_on(state, std::move(r), Step::download_and_install); });
   return plugin;
 }
 

@@ -43,14 +43,14 @@ platform::ApplicationConfiguration build_configuration_on_thread() {
 
 }  // namespace
 
-platform::Builder make_builder() {
+platform::Builder make_builder(platform::plugins::UpdaterOptions updater) {
   platform::Builder builder;
   builder.plugin(platform::plugins::shell())
       .plugin(platform::plugins::dialog())
       .plugin(platform::plugins::fs())
       .plugin(platform::plugins::notification())
       .plugin(platform::plugins::deep_link())
-      .plugin(platform::plugins::updater())
+      .plugin(platform::plugins::updater(std::move(updater)))
       .plugin(platform::plugins::process());
   builder.setup(setup_app);
   builder.on_menu_event(handle_menu_event);
@@ -58,9 +58,10 @@ platform::Builder make_builder() {
   return builder;
 }
 
-platform::App build_app(std::unique_ptr<platform::Backend> backend) {
-  platform::Builder builder = make_builder();
+platform::App build_app(std::unique_ptr<platform::Backend> backend, UpdaterOverride updater) {
+  platform::Builder builder = make_builder(std::move(updater.options));
   platform::ApplicationConfiguration configuration = build_configuration_on_thread();
+  if (updater.settings) configuration.settings.plugins.insert_or_assign("updater", std::move(*updater.settings));
   auto app = builder.build(std::move(configuration), std::move(backend));
   if (!app) platform::fatal("error while running Vellumora: " + app.error().message);
   return std::move(*app);

@@ -2,13 +2,19 @@
 // tests can look into the page:  "eval <webview> <script>"  answers  "result <json>"  or
 // "error <text>" on standard output, one line each; "key" answers "key <invoke key>", so tests can
 // play a page that stole it.
+//
+// VELLUMORA_E2E_UPDATE_ENDPOINT, _PUBKEY and _INSTALLATION point the updater at a stand-in update
+// server and a throw-away installation: the program's own installation here is the build tree,
+// which an update must never replace. Only this host reads them; the program has no such path.
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "platform/app/state.hpp"
+#include "platform/core/json.hpp"
 #include "platform/core/process_arguments.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "src/lib/run.hpp"
@@ -48,12 +54,29 @@ gboolean on_stdin(gint fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+vellumora::UpdaterOverride test_updater() {
+  vellumora::UpdaterOverride override;
+  const char* endpoint = g_getenv("VELLUMORA_E2E_UPDATE_ENDPOINT");
+  const char* pubkey = g_getenv("VELLUMORA_E2E_UPDATE_PUBKEY");
+  const char* installation = g_getenv("VELLUMORA_E2E_UPDATE_INSTALLATION");
+  if (endpoint && pubkey)
+    override.settings = platform::Json{{"endpoints", {endpoint}}, {"pubkey", pubkey}};
+  // Without a test installation of its own, the host refuses to install rather than replace
+  // the build tree.
+  std::string target = installation ? installation : "";
+  override.options.installation = [target]() -> platform::Result<std::filesystem::path> {
+    if (target.empty()) return platform::fail("the test host installs only into VELLUMORA_E2E_UPDATE_INSTALLATION", "e2e");
+    return std::filesystem::path(target);
+  };
+  return override;
+}
+
 }  // namespace
 
 int main() {
   auto owned = std::make_unique<platform::gtk::GtkBackend>();
   backend = owned.get();
-  platform::App app = vellumora::build_app(std::move(owned));
+  platform::App app = vellumora::build_app(std::move(owned), test_updater());
   invoke_key = app.handle().state()->invoke_key;
   g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
   // Benchmarks: report the first finished load of window "main" and end there.

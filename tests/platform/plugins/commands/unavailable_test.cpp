@@ -7,8 +7,9 @@
 namespace plugin_test {
 namespace {
 
-const std::set<std::string> PLUGINS = {"deep-link", "dialog", "image",   "menu",   "notification", "process",
-                                       "resources", "shell",  "tray",    "updater", "webview",     "window"};
+// The updater answers from the network; its own tests cover it.
+const std::set<std::string> PLUGINS = {"deep-link", "dialog", "image", "menu",    "notification", "process",
+                                       "resources", "shell",  "tray",  "webview", "window"};
 
 const std::set<std::string> UNAVAILABLE = {
     "plugin:image|from_bytes", "plugin:image|from_path", "plugin:image|new", "plugin:image|rgba",
@@ -26,8 +27,7 @@ const std::set<std::string> UNAVAILABLE = {
     "plugin:tray|get_by_id", "plugin:tray|new", "plugin:tray|remove_by_id", "plugin:tray|set_icon",
     "plugin:tray|set_icon_as_template", "plugin:tray|set_icon_with_as_template", "plugin:tray|set_menu",
     "plugin:tray|set_show_menu_on_left_click", "plugin:tray|set_temp_dir_path", "plugin:tray|set_title",
-    "plugin:tray|set_tooltip", "plugin:tray|set_visible", "plugin:updater|check", "plugin:updater|download",
-    "plugin:updater|download_and_install", "plugin:updater|install",
+    "plugin:tray|set_tooltip", "plugin:tray|set_visible",
 };
 
 std::string plugin_of(const std::string& key) {
