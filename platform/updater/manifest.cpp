@@ -97,4 +97,8 @@ Result<std::optional<Update>> check_manifest(std::string_view text, std::string_
   });
 }
 
+std::string release_comment(std::string_view version, std::string_view platform) {
+  return "vellumora " + std::string(version) + " " + std::string(platform);
+}
+
 }  // namespace platform::updater

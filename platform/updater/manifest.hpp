@@ -38,6 +38,10 @@ struct Update {
 // This build's key in "platforms": "linux-x86_64", "linux-aarch64", ...
 std::string_view platform_key();
 
+// The trusted comment a release's signature carries: "vellumora <version> <platform key>". It is
+// signed with the package, so a package cannot be offered as a release it was not made for.
+std::string release_comment(std::string_view version, std::string_view platform = platform_key());
+
 // Reads the whole text as JSON (a NUL byte is not an end). Every malformed or missing member is a failure naming it; an
 // absent or null "notes" / "pub_date" is not given.
 Result<Manifest> read_manifest(std::string_view text);

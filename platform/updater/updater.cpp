@@ -17,7 +17,14 @@ Result<VerifiedPackage> download_update(const Update& update, std::string_view p
   if (auto sig = read_signature(update.package.signature); !sig) return std::unexpected(sig.error());
   auto bytes = download_package(update.package.url, progress, cancel);
   if (!bytes) return std::unexpected(bytes.error());
-  return verify_package(std::move(*bytes), update.package.signature, *key);
+  auto verified = verify_package(std::move(*bytes), update.package.signature, *key);
+  if (!verified) return verified;
+  // A validly signed package of another release (an older one, say) is not this update.
+  if (const std::string expected = release_comment(update.version); verified->trusted_comment() != expected)
+    return fail("update package is signed for another release: its trusted comment is \"" +
+                    verified->trusted_comment() + "\", not \"" + expected + "\"",
+                "updater");
+  return verified;
 }
 
 }  // namespace platform::updater

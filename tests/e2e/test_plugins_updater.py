@@ -97,12 +97,12 @@ def publish(server, keys, served, signed):
     signed_file = os.path.join(keys, "package.tar.gz")
     with open(signed_file, "wb") as f:
         f.write(signed)
+    machine = {"amd64": "x86_64", "arm64": "aarch64"}.get(platform.machine(), platform.machine())
     subprocess.run(["minisign", "-S", "-s", os.path.join(keys, "update.key"), "-m", signed_file,
-                    "-t", "vellumora e2e package"], check=True, capture_output=True)
+                    "-t", "vellumora %s linux-%s" % (NEWER, machine)], check=True, capture_output=True)
     with open(signed_file + ".minisig") as f:
         signature = f.read()
     server.files["/vellumora.tar.gz"] = served
-    machine = {"amd64": "x86_64", "arm64": "aarch64"}.get(platform.machine(), platform.machine())
     server.files["/latest.json"] = json.dumps({
         "version": NEWER, "pub_date": "2026-12-16T09:30:00Z", "notes": "e2e",
         "platforms": {"linux-" + machine: {"url": server.url("/vellumora.tar.gz"), "signature": signature}},

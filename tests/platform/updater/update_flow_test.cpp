@@ -27,7 +27,7 @@ class UpdateFlow : public KeyedSuite {
                const std::string& package_path = "/vellumora.tar.gz") {
     const fs::path file = dir_->path() / "package.tar.gz";
     write_file(file, std::string(package.begin(), package.end()));
-    signature_ = sign(signer, file);
+    signature_ = sign(signer, file, false, release_comment(version));
     server_.serve(package_path, {200, std::string(package.begin(), package.end())});
     server_.serve("/latest.json", {200, manifest(version, server_.url(package_path), signature_)});
   }
@@ -93,6 +93,23 @@ TEST_F(UpdateFlow, RefusesPackagesTheUpdateKeyDidNotSign) {
   auto refused = download_update(update_for(server_.url("/vellumora.tar.gz")), update_key_.setting(), {});
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("does not match the update key"), std::string::npos);
+}
+
+// An older release, validly signed, offered by a manifest that claims a newer version: the signed
+// trusted comment names the release it was made for, so it is refused (no downgrade).
+TEST_F(UpdateFlow, RefusesAPackageSignedForAnotherRelease) {
+  const auto old_package = make_package("0.1.6");
+  const fs::path file = dir_->path() / "old.tar.gz";
+  write_file(file, std::string(old_package.begin(), old_package.end()));
+  const std::string old_signature = sign(update_key_, file, false, release_comment("0.1.6"));
+  server_.serve("/old.tar.gz", {200, std::string(old_package.begin(), old_package.end())});
+  server_.serve("/latest.json", {200, manifest("0.1.9", server_.url("/old.tar.gz"), old_signature)});
+  auto update = check_for_update(server_.url("/latest.json"), "0.1.7");
+  ASSERT_TRUE(update && update->has_value());
+  auto refused = download_update(**update, update_key_.setting(), {});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("signed for another release"), std::string::npos) << refused.error().message;
+  EXPECT_NE(refused.error().message.find("vellumora 0.1.6"), std::string::npos);
 }
 
 TEST_F(UpdateFlow, FollowsRedirectsOnlyToAllowedAddresses) {

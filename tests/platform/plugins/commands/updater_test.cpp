@@ -61,7 +61,8 @@ class Updater : public KeyedSuite {
                      {"notes", "New timeline"},
                      {"platforms",
                       {{std::string(up::platform_key()),
-                        {{"url", server_.url("/vellumora.tar.gz")}, {"signature", sign(update_key_, file)}}}}}};
+                        {{"url", server_.url("/vellumora.tar.gz")},
+                         {"signature", sign(update_key_, file, false, up::release_comment(version))}}}}}};
     server_.serve("/latest.json", {200, manifest.dump()});
     return manifest.dump();
   }
