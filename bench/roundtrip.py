@@ -4,6 +4,7 @@ channel and answer), against a bare WebKitGTK message-with-reply round trip. Nee
 (xvfb-run) and the stand-in studio's origin of the test build. Reports only."""
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -12,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e")
 import harness  # noqa: E402
 
 COUNT = int(os.environ.get("ROUND_TRIPS", "1000"))
+RUNS = int(os.environ.get("RUNS", "5"))
 
 LOOP = """(function () { window.__bench = null; (async function () {
   var t0 = performance.now();
@@ -36,12 +38,21 @@ def vellumora(host, origin):
 
 def main():
     host, bare, origin = sys.argv[1:4]
-    out = subprocess.run([bare, str(COUNT)], capture_output=True, text=True, timeout=300).stdout
-    bare_ms = float(out.split(":")[-1].split()[0])
-    print("bare-webkitgtk: %d round trips in %.1f ms (%.1f us each)" % (COUNT, bare_ms, 1000 * bare_ms / COUNT))
-    for command, ms in vellumora(host, origin).items():
-        print("vellumora %-20s %d round trips in %.1f ms (%.1f us each, %.0f per second); ratio to bare %.2f"
-              % (command + ":", COUNT, ms, 1000 * ms / COUNT, COUNT / (ms / 1000), ms / bare_ms))
+    # Alternating runs, so a change in the machine's load falls on both alike; medians reported.
+    bare_ms, ours = [], {}
+    for _ in range(RUNS):
+        out = subprocess.run([bare, str(COUNT)], capture_output=True, text=True, timeout=300).stdout
+        bare_ms.append(float(out.split(":")[-1].split()[0]))
+        for command, ms in vellumora(host, origin).items():
+            ours.setdefault(command, []).append(ms)
+    base = statistics.median(bare_ms)
+    print("bare-webkitgtk: %d round trips, median %.1f ms over %d runs (%.1f us each)"
+          % (COUNT, base, RUNS, 1000 * base / COUNT))
+    for command, samples in ours.items():
+        ms = statistics.median(samples)
+        ratios = sorted(m / b for m, b in zip(samples, bare_ms))
+        print("vellumora %-20s median %.1f ms (%.1f us each); ratio to bare: median %.2f, range %.2f-%.2f"
+              % (command + ":", ms, 1000 * ms / COUNT, ms / base, ratios[0], ratios[-1]))
 
 
 if __name__ == "__main__":

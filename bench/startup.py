@@ -25,9 +25,15 @@ def main():
     host, bare, page = sys.argv[1:4]
     runs = int(os.environ.get("RUNS", "10"))
     env = dict(os.environ, VELLUMORA_HOST_EXIT_ON_LOAD="1")
+    commands = (("vellumora", [host]), ("bare-webkitgtk", [bare, page]))
+    # Alternating, so a change in the machine's load falls on both alike.
+    all_samples = {name: [] for name, _ in commands}
+    for _ in range(runs):
+        for name, command in commands:
+            all_samples[name].append(measure(command, env))
     results = {}
-    for name, command in (("vellumora", [host]), ("bare-webkitgtk", [bare, page])):
-        samples = [measure(command, env) for _ in range(runs)]
+    for name, _ in commands:
+        samples = all_samples[name]
         times = [t for t, _ in samples if t is not None]
         rss = [r for _, r in samples]
         results[name] = (statistics.median(times), max(rss))
