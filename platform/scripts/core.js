@@ -50,7 +50,9 @@
       if (typeof payload !== "string") payload = "{}";
     }
     return new PromiseCtor(function (resolve, reject) {
-      apply(post, bridge, [name, payload, headers, function (text) {
+      // Never `undefined` to the bridge: an undefined argument to the engine's native function
+      // made each call cost about three times a bare round trip.
+      apply(post, bridge, [name, payload, headers === undefined ? "" : headers, function (text) {
         var answer;
         try {
           answer = apply(parse, jsonObject, [text]);
