@@ -113,6 +113,13 @@ def window_title(shell):
     return harness.invoke(shell, "plugin:window|title")["value"]
 
 
+def assert_nothing_was_done(shell):
+    """Once what the foreign page sent has had time to arrive: no file written, no title set."""
+    time.sleep(2)
+    assert not pwned_files(shell), pwned_files(shell)
+    assert window_title(shell) == "Vellumora"
+
+
 def deep_link(opts, shell, url):
     subprocess.run([opts.host, url], env=shell.process_env, capture_output=True, text=True, timeout=60,
                    stdin=subprocess.DEVNULL)
@@ -133,18 +140,14 @@ def channel_attacks(opts):
         assert report["hasApi"] == "undefined" and report["hasHandler"] is False, report
         back = loaded(studio, opts.origin, "/films?after=flood")
         assert back["hasApi"] is True, back
-        time.sleep(2)
-        assert not pwned_files(shell), pwned_files(shell)
-        assert window_title(shell) == "Vellumora"
+        assert_nothing_was_done(shell)
 
         # 2. Flood while a deep link takes the window back to the studio.
         shell.eval("location.href = %s; true" % json.dumps(foreign + "/flood"))
         studio.next_report(where=lambda r: r.get("event") == "foreign")
         deep_link(opts, shell, "vellumora://open/films?via=link")
         loaded(studio, opts.origin, "/films?via=link")
-        time.sleep(2)
-        assert not pwned_files(shell), pwned_files(shell)
-        assert window_title(shell) == "Vellumora"
+        assert_nothing_was_done(shell)
 
         # 3. A foreign page's navigation hook (and a fake page API) never get the deep link's path.
         shell.eval("location.href = %s; true" % json.dumps(foreign + "/hook"))
