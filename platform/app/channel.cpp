@@ -127,8 +127,11 @@ void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
     return once->refuse("page message without this application's invoke key");
   if (message.command.empty()) return once->refuse("page message without a command name");
 
-  auto document = url::parse(message.document_url);
-  const url::Url* page = document ? &*document : nullptr;
+  if (app.last_document.text != message.document_url || app.last_document.text.empty()) {
+    auto parsed = url::parse(message.document_url);
+    app.last_document = {message.document_url, parsed ? std::optional<url::Url>(std::move(*parsed)) : std::nullopt};
+  }
+  const url::Url* page = app.last_document.parsed ? &*app.last_document.parsed : nullptr;
   Target target = split_command(message.command);
   acl::CallContext call{message.command, page != nullptr && is_local_page(*page), page, message.window,
                         message.webview};

@@ -14,6 +14,7 @@
 #include "platform/app/builder.hpp"
 #include "platform/app/configuration.hpp"
 #include "platform/menu/menu.hpp"
+#include "platform/url/url.hpp"
 
 namespace platform {
 
@@ -36,6 +37,12 @@ struct AppState {
   std::string invoke_key;  // made afresh at every launch; only the command bridge holds it
   std::thread::id main_thread;
   std::weak_ptr<AppState> self;
+
+  // The URL of the document that sent the last page message, read once for all its messages.
+  struct DocumentUrl {
+    std::string text;
+    std::optional<url::Url> parsed;
+  } last_document;
 
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_listener = 1;
