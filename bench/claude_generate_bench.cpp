@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/core/json.hpp"
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 #include "platform/paths/temp_directory.hpp"
 #include "platform/process/run.hpp"
 #include "platform/runtime/runtime.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/permissions/catalog_rules.hpp"
-#include "platform/app/core_facilities.hpp"
+#include "platform/facilities/core_facilities.hpp"
 
 namespace vellumora::config {
 namespace {

@@ -4,8 +4,9 @@
 
 #include <array>
 
-#include "platform/app/core_facilities.hpp"
+#include "platform/facilities/core_facilities.hpp"
 #include "platform/app/state.hpp"
+#include "platform/channel/channel.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/process_arguments.hpp"
 
@@ -89,7 +90,7 @@ Result<App> Builder::build(ApplicationConfiguration config, std::unique_ptr<Back
     const auto& settings = state->config.settings.plugins;
     auto it = settings.find(plugin.name);
     static const Json none;
-    if (auto done = plugin.initialise(*state, it == settings.end() ? none : it->second); !done) {
+    if (auto done = plugin.initialise(state->context(), it == settings.end() ? none : it->second); !done) {
       return fail("plugins." + plugin.name + ": " + done.error().message, "plugin");
     }
   }
@@ -115,7 +116,7 @@ int App::run_event_loop(std::vector<std::string> args) {
     auto app = weak.lock();
     if (!app) return;
     for (const Plugin& plugin : app->plugins)
-      if (plugin.on_open) plugin.on_open(*app, urls, false);
+      if (plugin.on_open) plugin.on_open(app->context(), urls, false);
   };
   return state_->backend->run(std::move(events), std::move(args),
                           [weak](std::vector<std::string> urls) {
@@ -125,7 +126,7 @@ int App::run_event_loop(std::vector<std::string> args) {
 
 void on_ready(AppState& app, std::vector<std::string> launch_urls) {
   for (const Plugin& plugin : app.plugins)
-    if (plugin.on_open) plugin.on_open(app, launch_urls, true);
+    if (plugin.on_open) plugin.on_open(app.context(), launch_urls, true);
   for (const WindowSettings& window : app.config.settings.app.windows) {
     if (!window.create) continue;
     WebviewContent content{page_init_scripts(app), &app.config.assets, app.invoke_key,

@@ -9,7 +9,8 @@
 #include "platform/app/configuration.hpp"
 #include "platform/app/handle.hpp"
 #include "platform/core/error.hpp"
-#include "platform/ipc/command.hpp"
+#include "platform/app/plugin.hpp"
+#include "platform/channel/command.hpp"
 
 namespace platform {
 
@@ -18,16 +19,6 @@ class Backend;
 using SetupFn = std::function<Result<void>(ApplicationHandle)>;
 using MenuEventFn = std::function<void(const ApplicationHandle&, std::string item_id)>;
 using Dispatcher = std::function<bool(CommandRequest)>;
-using PluginCommand = std::function<void(CommandRequest)>;
-
-struct Plugin {
-  std::string name;
-  // Decodes the plugin's settings (null when the configuration has none) and prepares it.
-  std::function<Result<void>(AppState&, const Json& settings)> initialise;
-  std::map<std::string, PluginCommand, std::less<>> commands;
-  // Runs on the main thread when the application is opened again with URLs.
-  std::function<void(AppState&, const std::vector<std::string>& urls, bool at_launch)> on_open;
-};
 
 class App {
  public:

@@ -111,6 +111,14 @@ void ApplicationHandle::emit(std::string_view event, std::string payload) const 
   for (auto& [id, handler] : targets) handler(Event{id, payload});
 }
 
+std::optional<ApplicationHandle> ApplicationHandle::lock(const std::weak_ptr<AppState>& weak) {
+  auto app = weak.lock();
+  if (!app) return std::nullopt;
+  return ApplicationHandle(std::move(app));
+}
+
+AppState& framework_state(const ApplicationHandle& app) { return *app.app_; }
+
 void ApplicationHandle::run_on_main_thread(std::function<void()> job) const {
   app_->backend->post(std::move(job));
 }

@@ -109,10 +109,16 @@ class ApplicationHandle {
   // Runs `job` on the main thread soon; callable from any thread.
   void run_on_main_thread(std::function<void()> job) const;
 
-  const std::shared_ptr<AppState>& state() const { return app_; }
+  // A handle that does not keep the application alive; lock() gives the handle while it runs.
+  std::weak_ptr<AppState> weak() const { return app_; }
+  static std::optional<ApplicationHandle> lock(const std::weak_ptr<AppState>& weak);
 
  private:
+  friend AppState& framework_state(const ApplicationHandle& app);
   std::shared_ptr<AppState> app_;
 };
+
+// The framework's own way in; plugins and the program use the handles and the plugin context.
+AppState& framework_state(const ApplicationHandle& app);
 
 }  // namespace platform

@@ -18,7 +18,6 @@
 
 namespace platform {
 
-
 struct Listener {
   std::string event;
   EventHandler handler;
@@ -51,21 +50,21 @@ struct AppState {
   // Closers of the resources plugins hand out by id ("plugin:resources|close" tries each).
   std::vector<std::function<bool(std::uint64_t rid)>> resource_closers;
 
-  // Deep links: the configured schemes and the URLs of the last opening.
-  std::vector<std::string> deep_link_schemes;
+  // The URLs of the last opening by deep link.
   std::vector<std::string> current_deep_links;
 
   std::shared_ptr<AppState> shared() const { return self.lock(); }
+  PluginContext context() const { return PluginContext(self); }
   const Plugin* find_plugin(std::string_view name) const;
 };
+
+// The application a facility's command runs in.
+inline AppState& state_of(const CommandCall& call) { return framework_state(call.webview.app()); }
 
 // The page scripts of a new window, in order.
 std::vector<std::string> page_init_scripts(const AppState& app);
 
 // Creates the configured windows and runs the setup step; a failure ends the process.
 void on_ready(AppState& app, std::vector<std::string> launch_urls);
-
-// A message from a page: access check, then a plugin command or the program's dispatcher.
-void on_page_message(AppState& app, PageMessage message, PageReply reply);
 
 }  // namespace platform

@@ -1,5 +1,4 @@
 // The deep-link facility: the configured schemes, and the URLs the application was opened with.
-#include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
 #include "platform/url/url.hpp"
 
@@ -24,12 +23,12 @@ Result<std::vector<std::string>> read_schemes(const Json& settings) {
 }
 
 // Keeps the arguments that are URLs of a configured scheme, in their serialised form.
-std::vector<std::string> links_among(const AppState& app, const std::vector<std::string>& args) {
+std::vector<std::string> links_among(const std::vector<std::string>& schemes, const std::vector<std::string>& args) {
   std::vector<std::string> links;
   for (const auto& arg : args) {
     auto parsed = url::parse(arg);
     if (!parsed) continue;
-    for (const auto& scheme : app.deep_link_schemes)
+    for (const auto& scheme : schemes)
       if (parsed->scheme == scheme) links.push_back(parsed->href());
   }
   return links;
@@ -38,28 +37,26 @@ std::vector<std::string> links_among(const AppState& app, const std::vector<std:
 }  // namespace
 
 Plugin deep_link() {
+  // The configured schemes, read when the application is built.
+  auto schemes = std::make_shared<std::vector<std::string>>();
   Plugin plugin;
   plugin.name = "deep-link";
-  plugin.initialise = [](AppState& app, const Json& settings) -> Result<void> {
-    auto schemes = read_schemes(settings);
-    if (!schemes) return std::unexpected(schemes.error());
-    app.deep_link_schemes = std::move(*schemes);
+  plugin.initialise = [schemes](const PluginContext&, const Json& settings) -> Result<void> {
+    auto read = read_schemes(settings);
+    if (!read) return std::unexpected(read.error());
+    *schemes = std::move(*read);
     return {};
   };
-  plugin.on_open = [](AppState& app, const std::vector<std::string>& args, bool at_launch) {
-    auto links = links_among(app, args);
+  plugin.on_open = [schemes](const PluginContext& context, const std::vector<std::string>& args, bool at_launch) {
+    auto links = links_among(*schemes, args);
     if (links.empty()) return;
-    app.current_deep_links = links;
+    context.set_current_deep_links(links);
     if (at_launch) return;  // the setup step asks for them; nobody listens yet
-    ApplicationHandle(app.shared()).emit("deep-link://new-url", Json(links).dump());
+    context.emit("deep-link://new-url", Json(links).dump());
   };
-  plugin.commands.emplace("get_current", [](CommandRequest request) {
-    const auto& app = *request.webview.app().state();
-    if (app.current_deep_links.empty()) {
-      request.reply.resolve(nullptr);
-    } else {
-      request.reply.resolve(Json(app.current_deep_links));
-    }
+  plugin.commands.emplace("get_current", [](CommandCall call) -> CommandOutcome {
+    auto links = call.context.current_deep_links();
+    return links.empty() ? Json(nullptr) : Json(std::move(links));
   });
   return plugin;
 }

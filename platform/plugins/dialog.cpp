@@ -2,36 +2,29 @@
 // the command is answered from the dialog's own callback, with what the user chose.
 #include <memory>
 
-#include "platform/ipc/typed_arguments.hpp"
-#include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
+#include "platform/runtime/oneshot.hpp"
 
 namespace platform::plugins {
 namespace {
 
-// The reply outlives the command handler in the dialog's callback, which must be copyable.
-using SharedReply = std::shared_ptr<CommandReply>;
-
-std::optional<std::string> parent_window(CommandRequest& request) {
-  auto window = request.webview.window();
-  if (!window) {
-    request.reply.reject("plugin:dialog|" + request.name + " needs a window to show the dialog on");
-    return std::nullopt;
-  }
+Result<std::string> parent_window(const CommandCall& call) {
+  auto window = call.webview.window();
+  if (!window) return fail("plugin:dialog|" + call.name + " needs a window to show the dialog on", "dialog");
   return window->label();
 }
 
-Result<MessageKind> read_kind(const CommandRequest& request) {
-  auto kind = arguments::optional_text(request, "kind");
+Result<MessageKind> read_kind(const CommandCall& call) {
+  auto kind = arguments::optional_text(call, "kind");
   if (!kind) return std::unexpected(kind.error());
   if (!*kind || **kind == "info") return MessageKind::info;
   if (**kind == "warning") return MessageKind::warning;
   if (**kind == "error") return MessageKind::error;
-  return std::unexpected(arguments::wrong_value(request, "kind", Json(**kind), "\"info\", \"warning\" or \"error\""));
+  return std::unexpected(arguments::wrong_value(call, "kind", Json(**kind), "\"info\", \"warning\" or \"error\""));
 }
 
 // filters: [{name, extensions: [text]}]
-Result<std::vector<FileFilter>> read_filters(const CommandRequest& request) {
+Result<std::vector<FileFilter>> read_filters(const CommandCall& request) {
   auto value = arguments::present(request, "filters");
   if (!value) return std::unexpected(value.error());
   std::vector<FileFilter> filters;
@@ -55,77 +48,83 @@ Result<std::vector<FileFilter>> read_filters(const CommandRequest& request) {
   return filters;
 }
 
-void message(CommandRequest request) {
-  MessageDialog dialog;
-  auto text = arguments::required_text(request, "message");
-  if (!text) return arguments::reject(request, text.error());
-  dialog.message = std::move(*text);
-  auto title = arguments::optional_text(request, "title");
-  if (!title) return arguments::reject(request, title.error());
-  dialog.title = std::move(*title);
-  auto kind = read_kind(request);
-  if (!kind) return arguments::reject(request, kind.error());
-  dialog.kind = *kind;
-  auto ok_label = arguments::optional_text(request, "okLabel");
-  if (!ok_label) return arguments::reject(request, ok_label.error());
-  dialog.ok_label = std::move(*ok_label);
-  auto window = parent_window(request);
-  if (!window) return;
-
-  auto reply = std::make_shared<CommandReply>(std::move(request.reply));
-  request.webview.app().state()->backend->show_message_dialog(
-      *window, std::move(dialog), [reply](Result<bool> acknowledged) {
-        if (!acknowledged) return reply->reject("plugin:dialog|message failed: " + acknowledged.error().message);
-        reply->resolve(*acknowledged);
-      });
+// The dialog answers through its callback on the main thread; the command's task waits for it.
+template <class T>
+CommandTask answer_of(runtime::JoinHandle<Result<T>> chosen, std::string command,
+                      std::function<Json(T)> answer) {
+  auto got = co_await std::move(chosen);
+  if (!got) co_return fail(command + " failed: the dialog was dropped", "dialog");
+  if (!*got) co_return fail(command + " failed: " + got->error().message, "dialog");
+  co_return answer(std::move(**got));
 }
 
-// Reads what open and save share; answers the failure itself.
-std::optional<FileDialog> read_file_dialog(CommandRequest& request, FileDialogMode mode) {
+CommandOutcome message(CommandCall call) {
+  MessageDialog dialog;
+  auto text = arguments::required_text(call, "message");
+  if (!text) return std::unexpected(text.error());
+  dialog.message = std::move(*text);
+  auto title = arguments::optional_text(call, "title");
+  if (!title) return std::unexpected(title.error());
+  dialog.title = std::move(*title);
+  auto kind = read_kind(call);
+  if (!kind) return std::unexpected(kind.error());
+  dialog.kind = *kind;
+  auto ok_label = arguments::optional_text(call, "okLabel");
+  if (!ok_label) return std::unexpected(ok_label.error());
+  dialog.ok_label = std::move(*ok_label);
+  auto window = parent_window(call);
+  if (!window) return std::unexpected(window.error());
+
+  auto [sender, receiver] = runtime::oneshot<Result<bool>>();
+  auto shared = std::make_shared<runtime::Sender<Result<bool>>>(std::move(sender));
+  call.context.show_message_dialog(*window, std::move(dialog),
+                                   [shared](Result<bool> acknowledged) { shared->send(std::move(acknowledged)); });
+  return answer_of<bool>(std::move(receiver), "plugin:dialog|message", [](bool acknowledged) { return Json(acknowledged); });
+}
+
+// Reads what open and save share.
+Result<FileDialog> read_file_dialog(const CommandCall& call, FileDialogMode mode) {
   FileDialog dialog;
   dialog.mode = mode;
-  auto failed = [&](const Error& error) {
-    arguments::reject(request, error);
-    return std::nullopt;
-  };
-  auto filters = read_filters(request);
-  if (!filters) return failed(filters.error());
+  auto filters = read_filters(call);
+  if (!filters) return std::unexpected(filters.error());
   dialog.filters = std::move(*filters);
-  auto default_path = arguments::optional_text(request, "defaultPath");
-  if (!default_path) return failed(default_path.error());
+  auto default_path = arguments::optional_text(call, "defaultPath");
+  if (!default_path) return std::unexpected(default_path.error());
   dialog.default_path = std::move(*default_path);
-  auto title = arguments::optional_text(request, "title");
-  if (!title) return failed(title.error());
+  auto title = arguments::optional_text(call, "title");
+  if (!title) return std::unexpected(title.error());
   dialog.title = std::move(*title);
   if (mode == FileDialogMode::open) {
-    auto multiple = arguments::flag(request, "multiple", false);
-    if (!multiple) return failed(multiple.error());
+    auto multiple = arguments::flag(call, "multiple", false);
+    if (!multiple) return std::unexpected(multiple.error());
     dialog.multiple = *multiple;
-    auto directory = arguments::flag(request, "directory", false);
-    if (!directory) return failed(directory.error());
+    auto directory = arguments::flag(call, "directory", false);
+    if (!directory) return std::unexpected(directory.error());
     dialog.directory = *directory;
   }
   return dialog;
 }
 
+using Chosen = std::optional<std::vector<std::string>>;
+
 // open answers a path, or a list of paths when several may be chosen; save answers one path.
 // Both answer null when the user cancels.
-void file_dialog(CommandRequest request, FileDialogMode mode) {
-  auto dialog = read_file_dialog(request, mode);
-  if (!dialog) return;
-  auto window = parent_window(request);
-  if (!window) return;
+CommandOutcome file_dialog(CommandCall call, FileDialogMode mode) {
+  auto dialog = read_file_dialog(call, mode);
+  if (!dialog) return std::unexpected(dialog.error());
+  auto window = parent_window(call);
+  if (!window) return std::unexpected(window.error());
   bool as_list = dialog->multiple;
-  std::string command = "plugin:dialog|" + request.name;
-  auto reply = std::make_shared<CommandReply>(std::move(request.reply));
-  request.webview.app().state()->backend->show_file_dialog(
-      *window, std::move(*dialog),
-      [reply, as_list, command](Result<std::optional<std::vector<std::string>>> chosen) {
-        if (!chosen) return reply->reject(command + " failed: " + chosen.error().message);
-        if (!*chosen || (*chosen)->empty()) return reply->resolve(nullptr);
-        if (as_list) return reply->resolve(Json(**chosen));
-        reply->resolve((*chosen)->front());
-      });
+  auto [sender, receiver] = runtime::oneshot<Result<Chosen>>();
+  auto shared = std::make_shared<runtime::Sender<Result<Chosen>>>(std::move(sender));
+  call.context.show_file_dialog(*window, std::move(*dialog),
+                                [shared](Result<Chosen> chosen) { shared->send(std::move(chosen)); });
+  return answer_of<Chosen>(std::move(receiver), "plugin:dialog|" + call.name, [as_list](Chosen chosen) {
+    if (!chosen || chosen->empty()) return Json(nullptr);
+    if (as_list) return Json(*chosen);
+    return Json(chosen->front());
+  });
 }
 
 }  // namespace
@@ -134,8 +133,8 @@ Plugin dialog() {
   Plugin plugin;
   plugin.name = "dialog";
   plugin.commands.emplace("message", message);
-  plugin.commands.emplace("open", [](CommandRequest request) { file_dialog(std::move(request), FileDialogMode::open); });
-  plugin.commands.emplace("save", [](CommandRequest request) { file_dialog(std::move(request), FileDialogMode::save); });
+  plugin.commands.emplace("open", [](CommandCall call) { return file_dialog(std::move(call), FileDialogMode::open); });
+  plugin.commands.emplace("save", [](CommandCall call) { return file_dialog(std::move(call), FileDialogMode::save); });
   return plugin;
 }
 

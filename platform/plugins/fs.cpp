@@ -2,13 +2,13 @@
 // its canonical form before anything is opened, and is then reached without following links.
 #include <memory>
 
-#include "platform/app/state.hpp"
 #include "platform/plugins/fs/arguments.hpp"
 #include "platform/plugins/fs/file_access.hpp"
 #include "platform/plugins/fs/file_resources.hpp"
 #include "platform/plugins/fs/scope_check.hpp"
 #include "platform/plugins/plugins.hpp"
 #include "platform/core/utf8.hpp"
+#include "platform/runtime/oneshot.hpp"
 #include "platform/runtime/strand.hpp"
 
 namespace platform::plugins {
@@ -24,10 +24,11 @@ struct FsState {
 using Shared = std::shared_ptr<FsState>;
 
 // Argument errors already name the command; every other reason gets it in front.
-void answer(CommandRequest& request, Result<Json> result) {
-  if (result) return request.reply.resolve(*result);
+CommandResult answered(const CommandCall& request, Result<Json> result) {
+  if (result) return result;
   const Error& error = result.error();
-  request.reply.reject(Json(error.source == "args" ? error.message : request.name + ": " + error.message));
+  if (error.source == "args") return result;
+  return fail(request.name + ": " + error.message, error.source);
 }
 
 struct Located {
@@ -35,13 +36,13 @@ struct Located {
   CheckedPath path;
 };
 
-Result<Located> locate(const CommandRequest& request) {
+Result<Located> locate(const CommandCall& request) {
   auto args = path_arguments(request);
   if (!args) return std::unexpected(args.error());
   auto scope = scope_of(request);
   if (!scope) return std::unexpected(scope.error());
   auto checked = check_path(*scope, args->path, args->base_dir,
-                            request.webview.app().config().settings.identifier);
+                            request.context.identifier());
   if (!checked) return std::unexpected(checked.error());
   return Located{std::move(*args), std::move(*checked)};
 }
@@ -58,13 +59,13 @@ Result<Json> on_result(const Located& at, Result<T> result) {
   else return Json(std::move(*result));
 }
 
-Result<Json> exists_command(const CommandRequest& request) {
+Result<Json> exists_command(const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   return on_result(*at, exists(at->path));
 }
 
-Result<Json> mkdir_command(const CommandRequest& request) {
+Result<Json> mkdir_command(const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto recursive = option_flag(request, at->args, "recursive", false);
@@ -72,7 +73,7 @@ Result<Json> mkdir_command(const CommandRequest& request) {
   return on_result(*at, make_directory(at->path, *recursive));
 }
 
-Result<Json> read_dir_command(const CommandRequest& request) {
+Result<Json> read_dir_command(const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto entries = list_folder(at->path);
@@ -91,7 +92,7 @@ Result<std::vector<std::uint8_t>> read_checked(const Located& at) {
   return bytes;
 }
 
-Result<Json> read_file_command(const CommandRequest& request) {
+Result<Json> read_file_command(const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto bytes = read_checked(*at);
@@ -103,7 +104,7 @@ Error not_text(const std::string& path) {
   return Error{shown_path(path) + ": the file is not UTF-8 text", "fs"};
 }
 
-Result<Json> read_text_file_command(const CommandRequest& request) {
+Result<Json> read_text_file_command(const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto bytes = read_checked(*at);
@@ -113,7 +114,7 @@ Result<Json> read_text_file_command(const CommandRequest& request) {
   return Json(std::move(text));
 }
 
-Result<Json> read_text_file_lines_command(const Shared& state, const CommandRequest& request) {
+Result<Json> read_text_file_lines_command(const Shared& state, const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto fd = open_file(at->path, OpenMode{.read = true});
@@ -123,8 +124,8 @@ Result<Json> read_text_file_lines_command(const Shared& state, const CommandRequ
   return Json(*rid);
 }
 
-Result<Json> read_text_file_lines_next_command(const Shared& state, const CommandRequest& request) {
-  auto rid = rid_argument(request);
+Result<Json> read_text_file_lines_next_command(const Shared& state, const CommandCall& request) {
+  auto rid = arguments::rid(request);
   if (!rid) return std::unexpected(rid.error());
   Result<Json> out = fail("no open line reader with id " + std::to_string(*rid), "fs");
   bool finished = false;
@@ -147,7 +148,7 @@ Result<Json> read_text_file_lines_next_command(const Shared& state, const Comman
   return out;
 }
 
-Result<OpenMode> open_mode(const CommandRequest& request, const PathArguments& args) {
+Result<OpenMode> open_mode(const CommandCall& request, const PathArguments& args) {
   OpenMode mode;
   for (auto [key, flag] : {std::pair{"read", &mode.read}, {"write", &mode.write}, {"append", &mode.append},
                            {"truncate", &mode.truncate}, {"create", &mode.create}, {"createNew", &mode.create_new}}) {
@@ -164,7 +165,7 @@ Result<OpenMode> open_mode(const CommandRequest& request, const PathArguments& a
   return mode;
 }
 
-Result<Json> open_command(const Shared& state, const CommandRequest& request) {
+Result<Json> open_command(const Shared& state, const CommandCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto mode = open_mode(request, at->args);
@@ -176,8 +177,8 @@ Result<Json> open_command(const Shared& state, const CommandRequest& request) {
   return Json(*rid);
 }
 
-Result<Json> write_command(const Shared& state, const CommandRequest& request) {
-  auto rid = rid_argument(request);
+Result<Json> write_command(const Shared& state, const CommandCall& request) {
+  auto rid = arguments::rid(request);
   if (!rid) return std::unexpected(rid.error());
   auto data = bytes_argument(request, "data");
   if (!data) return std::unexpected(data.error());
@@ -198,7 +199,7 @@ Result<Json> write_command(const Shared& state, const CommandRequest& request) {
 
 // The options of write_file and write_text_file; the bytes are decoded before anything is opened,
 // so bad input never truncates a file.
-Result<Json> write_checked(const CommandRequest& request, const std::vector<std::uint8_t>& bytes) {
+Result<Json> write_checked(const CommandCall& request, const std::vector<std::uint8_t>& bytes) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto append = option_flag(request, at->args, "append", false);
@@ -212,36 +213,47 @@ Result<Json> write_checked(const CommandRequest& request, const std::vector<std:
   return on_result(*at, write_all(fd->get(), bytes));
 }
 
-Result<Json> write_file_command(const CommandRequest& request) {
+Result<Json> write_file_command(const CommandCall& request) {
   auto data = bytes_argument(request, "data");
   if (!data) return std::unexpected(data.error());
   return write_checked(request, *data);
 }
 
-Result<Json> write_text_file_command(const CommandRequest& request) {
+Result<Json> write_text_file_command(const CommandCall& request) {
   auto contents = text_argument(request, "contents");
   if (!contents) return std::unexpected(contents.error());
   return write_checked(request, std::vector<std::uint8_t>(contents->begin(), contents->end()));
 }
 
+using Handler = std::function<Result<Json>(const CommandCall&)>;
+
+CommandTask answer_of(runtime::JoinHandle<CommandResult> done, std::string command) {
+  auto got = co_await std::move(done);
+  if (!got) co_return fail("command " + command + " failed: " + got.error().describe(), "fs");
+  co_return std::move(*got);
+}
+
 // Runs on the plugin's strand; an exception becomes the command's failure, as at the channel.
-void run_on_strand(const Shared& state, CommandRequest request, std::function<Result<Json>(const CommandRequest&)> handler) {
-  state->strand.post([request = std::move(request), handler = std::move(handler)]() mutable {
+CommandOutcome run_on_strand(const Shared& state, CommandCall request, Handler handler) {
+  auto [sender, receiver] = runtime::oneshot<CommandResult>();
+  std::string command = request.name;
+  state->strand.post([request = std::move(request), handler = std::move(handler), sender = std::move(sender)]() mutable {
     try {
-      answer(request, handler(request));
+      sender.send(answered(request, handler(request)));
     } catch (const std::exception& e) {
-      request.reply.reject(Json("command " + request.name + " failed: " + e.what()));
+      sender.send(fail("command " + request.name + " failed: " + e.what(), "fs"));
     }
   });
+  return answer_of(std::move(receiver), std::move(command));
 }
 
-PluginCommand command(const Shared& state, Result<Json> (*handler)(const CommandRequest&)) {
-  return [state, handler](CommandRequest request) { run_on_strand(state, std::move(request), handler); };
+PluginCommand command(const Shared& state, Result<Json> (*handler)(const CommandCall&)) {
+  return [state, handler](CommandCall request) { return run_on_strand(state, std::move(request), handler); };
 }
 
-PluginCommand command(const Shared& state, Result<Json> (*handler)(const Shared&, const CommandRequest&)) {
-  return [state, handler](CommandRequest request) {
-    run_on_strand(state, std::move(request), [state, handler](const CommandRequest& r) { return handler(state, r); });
+PluginCommand command(const Shared& state, Result<Json> (*handler)(const Shared&, const CommandCall&)) {
+  return [state, handler](CommandCall request) {
+    return run_on_strand(state, std::move(request), [state, handler](const CommandCall& r) { return handler(state, r); });
   };
 }
 
@@ -262,8 +274,8 @@ Plugin fs() {
   plugin.commands.emplace("write", command(state, write_command));
   plugin.commands.emplace("write_file", command(state, write_file_command));
   plugin.commands.emplace("write_text_file", command(state, write_text_file_command));
-  plugin.initialise = [state](AppState& app, const Json&) -> Result<void> {
-    app.resource_closers.push_back([state](std::uint64_t rid) { return state->resources.close(rid); });
+  plugin.initialise = [state](const PluginContext& context, const Json&) -> Result<void> {
+    context.add_resource_closer([state](std::uint64_t rid) { return state->resources.close(rid); });
     return {};
   };
   return plugin;

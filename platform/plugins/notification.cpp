@@ -1,36 +1,33 @@
 // The notification plugin: desktop notifications need no permission here, so every permission
 // query answers "granted"; notify shows one without waiting for the notification server.
-#include "platform/ipc/typed_arguments.hpp"
-#include "platform/app/unavailable.hpp"
+#include "platform/facilities/unavailable.hpp"
 #include "platform/plugins/plugins.hpp"
 
 namespace platform::plugins {
 namespace {
 
-void answer(CommandRequest& request, const Json& value) { request.reply.resolve(value); }
+PluginCommand answering(Json value) {
+  return [value = std::move(value)](CommandCall) -> CommandOutcome { return value; };
+}
 
 // notify {options: {title, body?}}
-void notify(CommandRequest request) {
-  auto options = arguments::present(request, "options");
-  if (!options) return arguments::reject(request, options.error());
-  if (*options == nullptr) return arguments::reject(request, arguments::missing(request, "options"));
-  if (!(*options)->is_object()) return arguments::reject(request, arguments::wrong_type(request, "options", **options, "an object"));
+CommandOutcome notify(CommandCall call) {
+  auto options = arguments::present(call, "options");
+  if (!options) return std::unexpected(options.error());
+  if (*options == nullptr) return std::unexpected(arguments::missing(call, "options"));
+  if (!(*options)->is_object()) return std::unexpected(arguments::wrong_type(call, "options", **options, "an object"));
   const Json& o = **options;
   Notification notification;
   for (auto [key, field] : {std::pair{"title", &notification.title}, std::pair{"body", &notification.body}}) {
     auto it = o.find(key);
     if (it == o.end() || it->is_null()) continue;
-    if (!it->is_string()) {
-      return arguments::reject(request, Error{invalid_args("options", request.name, std::string("expected a string \"") + key + "\""), "ipc"});
-    }
+    if (!it->is_string()) return std::unexpected(arguments::invalid(call, "options", std::string("expected a string \"") + key + "\""));
     *field = it->get<std::string>();
   }
-  if (!notification.title) return arguments::reject(request, Error{invalid_args("options", request.name, "a notification needs a title"), "ipc"});
-  if (auto shown = request.webview.app().show_notification(std::move(notification)); !shown) {
-    request.reply.reject("plugin:notification|notify failed: " + shown.error().message);
-    return;
-  }
-  request.reply.resolve(nullptr);
+  if (!notification.title) return std::unexpected(arguments::invalid(call, "options", "a notification needs a title"));
+  if (auto shown = call.context.show_notification(notification); !shown)
+    return fail("plugin:notification|notify failed: " + shown.error().message, "notification");
+  return Json(nullptr);
 }
 
 }  // namespace
@@ -39,10 +36,10 @@ Plugin notification() {
   Plugin plugin;
   plugin.name = "notification";
   auto& c = plugin.commands;
-  c.emplace("is_permission_granted", [](CommandRequest request) { answer(request, true); });
-  c.emplace("request_permission", [](CommandRequest request) { answer(request, "granted"); });
-  c.emplace("permission_state", [](CommandRequest request) { answer(request, "granted"); });
-  c.emplace("check_permissions", [](CommandRequest request) { answer(request, "granted"); });
+  c.emplace("is_permission_granted", answering(true));
+  c.emplace("request_permission", answering("granted"));
+  c.emplace("permission_state", answering("granted"));
+  c.emplace("check_permissions", answering("granted"));
   c.emplace("notify", notify);
   // Scheduling, channels, actions and the lists of shown notifications belong to mobile systems.
   add_unavailable(plugin, {"batch", "cancel", "create_channel", "delete_channel", "get_active", "get_pending",

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/app/builder.hpp"
+#include "platform/app/plugin.hpp"
 #include "platform/core/error.hpp"
 
 namespace platform::plugins {

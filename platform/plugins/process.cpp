@@ -1,26 +1,21 @@
 // The process plugin: end the application with a status, or start it again.
-#include "platform/ipc/typed_arguments.hpp"
-#include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
 
 namespace platform::plugins {
 namespace {
 
 // exit {code?}: the event loop ends with that status (0 when none is given).
-void exit(CommandRequest request) {
-  auto code = arguments::optional_int32(request, "code");
-  if (!code) return arguments::reject(request, code.error());
-  Backend& backend = *request.webview.app().state()->backend;
-  request.reply.resolve(nullptr);  // the page hears the answer before the loop stops
-  backend.quit(code->value_or(0));
+CommandOutcome exit(CommandCall call) {
+  auto code = arguments::optional_int32(call, "code");
+  if (!code) return std::unexpected(code.error());
+  // The page hears the answer first: the loop ends only after what is already queued has run.
+  call.context.run_on_main_thread([context = call.context, status = code->value_or(0)] { context.quit(status); });
+  return Json(nullptr);
 }
 
-void restart(CommandRequest request) {
-  if (auto done = request.webview.app().state()->backend->restart(); !done) {
-    request.reply.reject("plugin:process|restart failed: " + done.error().message);
-    return;
-  }
-  request.reply.resolve(nullptr);
+CommandOutcome restart(CommandCall call) {
+  if (auto done = call.context.restart(); !done) return fail("plugin:process|restart failed: " + done.error().message, "process");
+  return Json(nullptr);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/ipc/typed_arguments.hpp"
-#include "platform/app/state.hpp"
 #include "platform/plugins/plugins.hpp"
 #include "platform/url/url.hpp"
 
@@ -25,22 +23,17 @@ Result<std::string> openable_address(std::string_view text) {
   return parsed->href();
 }
 
-void open(CommandRequest request) {
-  auto path = arguments::required_text(request, "path");
-  if (!path) return arguments::reject(request, path.error());
-  auto with = arguments::optional_text(request, "with");
-  if (!with) return arguments::reject(request, with.error());
-  if (*with) {
-    request.reply.reject("plugin:shell|open refused: addresses open with the system's handler, not a chosen program");
-    return;
-  }
+CommandOutcome open(CommandCall call) {
+  auto path = arguments::required_text(call, "path");
+  if (!path) return std::unexpected(path.error());
+  auto with = arguments::optional_text(call, "with");
+  if (!with) return std::unexpected(with.error());
+  if (*with) return fail("plugin:shell|open refused: addresses open with the system's handler, not a chosen program", "shell");
   auto address = openable_address(*path);
-  if (!address) return arguments::reject(request, address.error());
-  if (auto opened = request.webview.app().state()->backend->open_uri(*address); !opened) {
-    request.reply.reject("plugin:shell|open could not open the address: " + opened.error().message);
-    return;
-  }
-  request.reply.resolve(nullptr);
+  if (!address) return std::unexpected(address.error());
+  if (auto opened = call.context.open_uri(*address); !opened)
+    return fail("plugin:shell|open could not open the address: " + opened.error().message, "shell");
+  return Json(nullptr);
 }
 
 }  // namespace

@@ -12,9 +12,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/app/state.hpp"
-#include "platform/ipc/typed_arguments.hpp"
-#include "platform/plugins/fs/arguments.hpp"
 #include "platform/plugins/plugins.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/updater/address.hpp"
@@ -87,22 +84,33 @@ Result<std::optional<up::Update>> check_endpoints(const std::vector<std::string>
   return fail("no update endpoint could be read: " + failures, "updater");
 }
 
-void check(const Shared& state, CommandRequest request) {
-  std::string current = request.webview.app().package_info().version.to_string();
-  (void)runtime::spawn_blocking([state, current, reply = std::move(request.reply)]() mutable {
+// The failure of a blocking job that never gave its value.
+Error lost(std::string_view command, const runtime::JoinError& error) {
+  return Error{std::string(command) + " failed: " + error.describe(), "updater"};
+}
+
+CommandTask answer_of(runtime::JoinHandle<CommandResult> job, std::string command) {
+  auto done = co_await std::move(job);
+  if (!done) co_return std::unexpected(lost(command, done.error()));
+  co_return std::move(*done);
+}
+
+CommandTask check(const Shared& state, const std::string& current) {
+  auto job = runtime::spawn_blocking([state, current]() -> CommandResult {
     auto found = check_endpoints(state->endpoints, current);
-    if (!found) return reply.reject("plugin:updater|check failed: " + found.error().message);
-    if (!*found) return reply.resolve(nullptr);
+    if (!found) return fail("plugin:updater|check failed: " + found.error().message, "updater");
+    if (!*found) return Json(nullptr);
     std::lock_guard guard(state->mutex);
     std::uint64_t rid = state->next_rid++;
     Json described = describe(**found, rid);
     state->updates.clear();  // only the latest check's update is kept, with at most one package
     state->updates.emplace(rid, std::make_shared<PendingUpdate>(PendingUpdate{std::move(**found), {}, false}));
-    reply.resolve(described);
+    return described;
   });
+  return answer_of(std::move(job), "plugin:updater|check");
 }
 
-Result<std::optional<std::string>> progress_event(const CommandRequest& request) {
+Result<std::optional<std::string>> progress_event(const CommandCall& request) {
   auto name = arguments::optional_text(request, "onEvent");
   if (!name || !*name) return name;
   std::string_view rest = std::string_view(**name).substr(std::min(PROGRESS_EVENT_PREFIX.size(), (*name)->size()));
@@ -131,22 +139,12 @@ void release(UpdaterState& state, PendingUpdate& pending) {
   pending.busy = false;
 }
 
-// Runs `job` on the main thread while the application lives; workers hold it weakly, so that
-// the application is never kept alive, or ended, by one of them.
-void on_main_thread(const std::weak_ptr<AppState>& weak, std::function<void(const ApplicationHandle&)> job) {
-  auto live = weak.lock();
-  if (!live) return;
-  ApplicationHandle app(std::move(live));
-  app.run_on_main_thread([weak, job = std::move(job)] {
-    if (auto still = weak.lock()) job(ApplicationHandle(std::move(still)));
-  });
-}
-
 // Progress travels as application events that the page listens to: Started, Progress, Finished.
-up::DownloadProgress progress_to(const std::weak_ptr<AppState>& weak, const std::optional<std::string>& event) {
+// The context holds the application weakly, so a download never keeps it alive.
+up::DownloadProgress progress_to(const PluginContext& context, const std::optional<std::string>& event) {
   if (!event) return {};
-  auto send = [weak, name = *event](Json payload) {
-    on_main_thread(weak, [name, text = payload.dump()](const ApplicationHandle& app) { app.emit(name, text); });
+  auto send = [context, name = *event](Json payload) {
+    context.run_on_main_thread([context, name, text = payload.dump()] { context.emit(name, text); });
   };
   return {
       [send](std::optional<std::uint64_t> length) {
@@ -177,34 +175,30 @@ Result<void> install(UpdaterState& state, std::uint64_t rid, PendingUpdate& pend
 enum class Step { download, install, download_and_install };
 
 // The three commands that work on a checked update. Each answers null once its steps succeeded;
-// a failed step keeps what the earlier steps left (a verified package stays installable).
-void work_on(const Shared& state, CommandRequest request, Step step) {
+// a failed step keeps what the earlier steps left (a verified package stays installable). The
+// answer reaches the page after the progress events, which go the same way to the main thread.
+CommandOutcome work_on(const Shared& state, const CommandCall& request, Step step) {
   std::string command = "plugin:updater|" + request.name;
-  auto rid = files::rid_argument(request);
-  if (!rid) return arguments::reject(request, rid.error());
+  auto rid = arguments::rid(request);
+  if (!rid) return std::unexpected(rid.error());
   std::optional<std::string> event;
   if (step != Step::install) {
     auto named = progress_event(request);
-    if (!named) return arguments::reject(request, named.error());
+    if (!named) return std::unexpected(named.error());
     event = std::move(*named);
   }
   auto pending = claim(*state, *rid, step == Step::install);
-  if (!pending) return request.reply.reject(command + " failed: " + pending.error().message);
-  std::weak_ptr<AppState> weak = request.webview.app().state()->self;
-  auto progress = progress_to(weak, event);
-  (void)runtime::spawn_blocking([state, step, rid = *rid, pending = std::move(*pending), progress, command, weak,
-                                 reply = std::move(request.reply)]() mutable {
+  if (!pending) return fail(command + " failed: " + pending.error().message, "updater");
+  auto progress = progress_to(request.context, event);
+  auto job = runtime::spawn_blocking([state, step, rid = *rid, pending = std::move(*pending), progress, command]() -> CommandResult {
     Result<void> done;
     if (step != Step::install) done = download(*state, *pending, progress);
     if (done && step != Step::download) done = install(*state, rid, *pending);
     release(*state, *pending);
-    // Answered after the progress events, which go the same way to the main thread.
-    auto shared = std::make_shared<CommandReply>(std::move(reply));
-    on_main_thread(weak, [shared, done, command](const ApplicationHandle&) {
-      if (done) return shared->resolve(nullptr);
-      shared->reject(command + " failed: " + done.error().message);
-    });
+    if (!done) return fail(command + " failed: " + done.error().message, "updater");
+    return Json(nullptr);
   });
+  return answer_of(std::move(job), std::move(command));
 }
 
 }  // namespace
@@ -214,12 +208,16 @@ Plugin updater(UpdaterOptions options) {
   state->options = std::move(options);
   Plugin plugin;
   plugin.name = "updater";
-  plugin.initialise = [state](AppState&, const Json& settings) { return read_settings(*state, settings); };
-  plugin.commands.emplace("check", [state](CommandRequest request) { check(state, std::move(request)); });
-  plugin.commands.emplace("download", [state](CommandRequest r) { work_on(state, std::move(r), Step::download); });
-  plugin.commands.emplace("install", [state](CommandRequest r) { work_on(state, std::move(r), Step::install); });
+  plugin.initialise = [state](const PluginContext&, const Json& settings) { return read_settings(*state, settings); };
+  plugin.commands.emplace("check", [state](CommandCall call) -> CommandOutcome {
+    auto package = call.context.package_info();
+    if (!package) return fail("plugin:updater|check failed: the application has ended", "updater");
+    return check(state, package->version.to_string());
+  });
+  plugin.commands.emplace("download", [state](CommandCall r) { return work_on(state, r, Step::download); });
+  plugin.commands.emplace("install", [state](CommandCall r) { return work_on(state, r, Step::install); });
   plugin.commands.emplace("download_and_install",
-                          [state](CommandRequest r) { work_on(state, std::move(r), Step::download_and_install); });
+                          [state](CommandCall r) { return work_on(state, r, Step::download_and_install); });
   return plugin;
 }
 

@@ -66,6 +66,8 @@ bool job_done(JobState& state);
 // False when the job has already finished and the awaiting coroutine should go on at once.
 bool wait_for_job(JobState& state, std::coroutine_handle<> waiter);
 void forget_waiter(JobState& state);
+// Marks the job done and resumes its waiter on the runtime it awaits on.
+void finish(JobState& state);
 
 // The runtime whose thread calls this, else the global runtime.
 const std::shared_ptr<Core>& current_core();

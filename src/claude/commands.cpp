@@ -28,7 +28,8 @@ platform::runtime::Task<void> claude_status(platform::CommandReply reply) {
 
 platform::runtime::Task<void> claude_generate(platform::InvokeBody body,
                                               platform::CommandReply reply) {
-  auto argument = platform::require_argument(kGenerateCommand, body, kRequestKey);
+  const platform::CommandArguments args{std::string(kGenerateCommand), std::move(body)};
+  auto argument = platform::arguments::require(args, kRequestKey);
   if (!argument) {
     reject_argument(reply, argument.error().message);
     co_return;

@@ -2,7 +2,7 @@
 // The tasks of the page commands "claude_status" and "claude_generate". The dispatcher starts
 // them with platform::runtime::spawn_detached; each answers its reply exactly once, unless the
 // runtime shuts down first. Claude Code itself runs on the blocking pool.
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 #include "platform/runtime/runtime.hpp"
 
 namespace vellumora::claude {

@@ -20,10 +20,8 @@ platform::Result<void> setup_app(platform::ApplicationHandle app) {
 
   // The listener lives as long as the application. It holds the application weakly: the
   // application owns its listeners, and events only arrive while it runs.
-  std::weak_ptr<platform::AppState> weak = app.state();
-  app.listen(std::string(DEEP_LINK_EVENT), [weak](platform::Event event) {
-    if (auto state = weak.lock())
-      handle_deep_link_event(platform::ApplicationHandle(std::move(state)), std::move(event));
+  app.listen(std::string(DEEP_LINK_EVENT), [weak = app.weak()](platform::Event event) {
+    if (auto live = platform::ApplicationHandle::lock(weak)) handle_deep_link_event(*live, std::move(event));
   });
   return {};
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/app/handle.hpp"
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 
 namespace vellumora {
 

@@ -1,6 +1,6 @@
 #include "src/shell/window_commands.hpp"
 
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 #include "src/shell/navigation.hpp"
 #include "src/shell/room_number.hpp"
 
@@ -14,7 +14,7 @@ void reject(platform::CommandRequest& request, const platform::Error& error) {
 }  // namespace
 
 void set_dock_badge(const platform::ApplicationHandle& app, platform::CommandRequest& request) {
-  auto label = platform::read_text_argument(request.name, request.body, "label");
+  auto label = platform::arguments::optional_text(request, "label");
   if (!label) return reject(request, label.error());
   if (*label && (*label)->empty()) label->reset();  // an empty label removes the badge too
   if (auto main = main_window(app)) (void)main->window.set_badge_label(std::move(*label));
@@ -22,9 +22,9 @@ void set_dock_badge(const platform::ApplicationHandle& app, platform::CommandReq
 }
 
 void render_complete(const platform::ApplicationHandle& app, platform::CommandRequest& request) {
-  auto title = platform::read_text_argument(request.name, request.body, "title");
+  auto title = platform::arguments::optional_text(request, "title");
   if (!title) return reject(request, title.error());
-  auto body = platform::read_text_argument(request.name, request.body, "body");
+  auto body = platform::arguments::optional_text(request, "body");
   if (!body) return reject(request, body.error());
   platform::Notification notification;
   notification.title = title->value_or(std::string(RENDER_COMPLETE_TITLE));
@@ -34,9 +34,9 @@ void render_complete(const platform::ApplicationHandle& app, platform::CommandRe
 }
 
 void jump_room(const platform::ApplicationHandle& app, platform::CommandRequest& request) {
-  auto index = platform::read_unsigned_argument(request.name, request.body, "index");
+  auto index = platform::arguments::optional_unsigned(request, "index");
   if (!index) return reject(request, index.error());
-  auto path = platform::read_text_argument(request.name, request.body, "path");
+  auto path = platform::arguments::optional_text(request, "path");
   if (!path) return reject(request, path.error());
   navigate_in_app(app, *path ? std::string_view(**path) : room_path(index->value_or(0)));
   request.reply.resolve(nullptr);

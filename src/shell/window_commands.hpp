@@ -1,7 +1,7 @@
 #pragma once
 // The three desktop commands. Each answers its request: null once its arguments are read,
 // whatever became of the effect, or the argument failure, with no effect.
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 
 namespace vellumora {
 

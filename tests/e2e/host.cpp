@@ -77,7 +77,7 @@ int main() {
   auto owned = std::make_unique<platform::gtk::GtkBackend>();
   backend = owned.get();
   platform::App app = vellumora::build_app(std::move(owned), test_updater());
-  invoke_key = app.handle().state()->invoke_key;
+  invoke_key = platform::framework_state(app.handle()).invoke_key;
   g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
   // Benchmarks: report the first finished load of window "main" and end there.
   if (g_getenv("VELLUMORA_HOST_EXIT_ON_LOAD")) {

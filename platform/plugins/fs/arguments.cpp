@@ -3,24 +3,17 @@
 namespace platform::plugins::files {
 namespace {
 
-Error invalid(const CommandRequest& request, std::string_view key, std::string_view why) {
+Error invalid(const CommandCall& request, std::string_view key, std::string_view why) {
   return Error{invalid_args(key, request.name, why), "args"};
 }
 
-// Beside a byte payload the named arguments travel as headers; the bytes are the data. A bare
-// byte payload, with no named arguments, has no keys at all.
-bool bytes_with_headers(const CommandRequest& request) {
+// Beside a byte payload the named arguments travel as headers; the bytes are the data.
+bool bytes_with_headers(const CommandCall& request) {
   return std::holds_alternative<std::vector<std::uint8_t>>(request.body) && !request.headers.empty();
 }
 
-Result<const Json*> named(const CommandRequest& request, std::string_view key) {
-  if (!bytes_with_headers(request)) return find_argument(request.name, request.body, key);
-  auto it = request.headers.find(key);
-  return it == request.headers.end() ? nullptr : &*it;
-}
-
-Result<const Json*> present(const CommandRequest& request, std::string_view key, std::string_view expected) {
-  auto value = named(request, key);
+Result<const Json*> present(const CommandCall& request, std::string_view key, std::string_view expected) {
+  auto value = arguments::named(request, key);
   if (!value) return std::unexpected(Error{value.error().message, "args"});
   if (*value == nullptr || (*value)->is_null()) return std::unexpected(invalid(request, key, std::string(expected) + ", got nothing"));
   return *value;
@@ -28,12 +21,12 @@ Result<const Json*> present(const CommandRequest& request, std::string_view key,
 
 }  // namespace
 
-Result<PathArguments> path_arguments(const CommandRequest& request) {
+Result<PathArguments> path_arguments(const CommandCall& request) {
   PathArguments args;
   auto path = text_argument(request, "path");
   if (!path) return std::unexpected(path.error());
   args.path = std::move(*path);
-  auto options = named(request, "options");
+  auto options = arguments::named(request, "options");
   if (!options) return std::unexpected(Error{options.error().message, "args"});
   if (*options != nullptr && !(*options)->is_null()) {
     if (!(*options)->is_object()) return std::unexpected(invalid(request, "options", "expected an object"));
@@ -49,7 +42,7 @@ Result<PathArguments> path_arguments(const CommandRequest& request) {
   return args;
 }
 
-Result<bool> option_flag(const CommandRequest& request, const PathArguments& args,
+Result<bool> option_flag(const CommandCall& request, const PathArguments& args,
                          std::string_view key, bool fallback) {
   auto it = args.options.find(key);
   if (it == args.options.end() || it->is_null()) return fallback;
@@ -57,14 +50,11 @@ Result<bool> option_flag(const CommandRequest& request, const PathArguments& arg
   return it->get<bool>();
 }
 
-Result<std::string> text_argument(const CommandRequest& request, std::string_view key) {
-  auto value = present(request, key, "expected a string");
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return std::unexpected(invalid(request, key, "expected a string"));
-  return (*value)->get<std::string>();
+Result<std::string> text_argument(const CommandCall& request, std::string_view key) {
+  return arguments::string(request, key);
 }
 
-Result<std::vector<std::uint8_t>> bytes_argument(const CommandRequest& request, std::string_view key) {
+Result<std::vector<std::uint8_t>> bytes_argument(const CommandCall& request, std::string_view key) {
   constexpr std::string_view expected = "expected an array of byte values (0 to 255)";
   if (bytes_with_headers(request)) return std::get<std::vector<std::uint8_t>>(request.body);
   auto value = present(request, key, expected);
@@ -77,14 +67,6 @@ Result<std::vector<std::uint8_t>> bytes_argument(const CommandRequest& request, 
     bytes.push_back(b.get<std::uint8_t>());
   }
   return bytes;
-}
-
-Result<std::uint64_t> rid_argument(const CommandRequest& request) {
-  constexpr std::string_view expected = "expected a resource id";
-  auto value = present(request, "rid", expected);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_number_unsigned()) return std::unexpected(invalid(request, "rid", expected));
-  return (*value)->get<std::uint64_t>();
 }
 
 }  // namespace platform::plugins::files

@@ -21,7 +21,7 @@ std::string shown_path(std::string_view path) {
   return std::string(path.substr(0, SHOWN_PATH_BYTES)) + "…";
 }
 
-Result<paths::PathScope> scope_of(const CommandRequest& request) {
+Result<paths::PathScope> scope_of(const CommandCall& request) {
   std::vector<Json> allow, deny;
   if (request.access) {
     for (const auto& scope : request.access->scopes) {

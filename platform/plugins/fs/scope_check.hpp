@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 #include "platform/paths/base_directory.hpp"
 #include "platform/paths/path_scope.hpp"
 #include "platform/plugins/fs/file_access.hpp"
@@ -16,7 +16,7 @@ std::string shown_path(std::string_view path);
 
 // The command scopes that admitted the call, with the plugin scope, as one scope; none admits
 // nothing.
-Result<paths::PathScope> scope_of(const CommandRequest& request);
+Result<paths::PathScope> scope_of(const CommandCall& request);
 
 // `requested` must be absolute, or relative to `base_dir` when one is given; it is then made
 // canonical and must be admitted by `scope`. Refusals name the path as the caller wrote it.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/core/json.hpp"
-#include "platform/ipc/command.hpp"
+#include "platform/channel/command.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "src/claude/commands.hpp"
 #include "src/claude/status.hpp"

@@ -23,9 +23,9 @@ platform::headless::TestApp start() {
 TEST(Run, RegistersTheSevenPluginsInOrder) {
   auto app = start();
   std::vector<std::string> names;
-  for (const auto& plugin : app.handle.state()->plugins) names.push_back(plugin.name);
+  for (const auto& plugin : platform::framework_state(app.handle).plugins) names.push_back(plugin.name);
   EXPECT_THAT(names, ElementsAre("shell", "dialog", "fs", "notification", "deep-link", "updater", "process"));
-  EXPECT_EQ(app.handle.state()->menu_handlers.size(), 1u);
+  EXPECT_EQ(platform::framework_state(app.handle).menu_handlers.size(), 1u);
 }
 
 TEST(Run, TheProgramsCallbacksAnswer) {

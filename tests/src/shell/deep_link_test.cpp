@@ -127,11 +127,11 @@ TEST_F(DeepLinkTest, SetupSubscribesAfterTheMenu) {
 
 TEST_F(DeepLinkTest, AFailedMenuStopsSetupBeforeTheDeepLinks) {
   rec().fail_menu = true;
-  app().state()->current_deep_links = {"vellumora://room/1"};
+  platform::framework_state(app()).current_deep_links = {"vellumora://room/1"};
   auto done = setup_app(app());
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message, "the menu bar refused the menu");
-  EXPECT_TRUE(app().state()->listeners.empty());
+  EXPECT_TRUE(platform::framework_state(app()).listeners.empty());
   app().emit(DEEP_LINK_EVENT, R"(["vellumora://room/2"])");
   EXPECT_EQ(take_script(), std::nullopt);
 }

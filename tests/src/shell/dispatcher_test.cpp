@@ -36,7 +36,7 @@ class ClaudeDispatchTest : public ShellTest {
     platform::CommandRequest made;
     made.name = std::move(name);
     made.body = platform::Json::parse(args);
-    made.webview = platform::WebviewHandle(app().state(), "main");
+    made.webview = platform::WebviewHandle(platform::framework_state(app()).shared(), "main");
     made.reply = std::move(reply);
     return made;
   }

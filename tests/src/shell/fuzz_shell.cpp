@@ -47,7 +47,7 @@ void dispatch(std::string_view name, std::string_view args) {
     if (!json) return;
     request.body = std::move(*json);
   }
-  request.webview = platform::WebviewHandle(app.handle.state(), "main");
+  request.webview = platform::WebviewHandle(platform::framework_state(app.handle).shared(), "main");
   bool answered = false;
   request.reply = platform::CommandReply([&](bool, std::string json_text) {
     answered = true;

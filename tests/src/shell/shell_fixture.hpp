@@ -46,7 +46,7 @@ class ShellTest : public ::testing::Test {
     platform::CommandRequest request;
     request.name = std::move(name);
     request.body = std::move(body);
-    request.webview = platform::WebviewHandle(app().state(), std::move(caller));
+    request.webview = platform::WebviewHandle(platform::framework_state(app()).shared(), std::move(caller));
     request.reply = platform::CommandReply([answer](bool ok, std::string json) {
       answer->answered = true;
       answer->ok = ok;

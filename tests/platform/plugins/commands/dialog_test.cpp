@@ -22,7 +22,7 @@ TEST_F(Dialog, MessageWaitsForTheUserAndAnswersOnce) {
   EXPECT_EQ(shown.dialog.kind, MessageKind::warning);
   EXPECT_EQ(shown.dialog.ok_label, "Fine");
   shown.done(true);
-  app.backend->drain();
+  platform::headless::await_answer(app, answer);
   EXPECT_EQ(answer->count, 1);
   EXPECT_TRUE(answer->ok);
   EXPECT_EQ(answer->text, "true");
@@ -36,9 +36,11 @@ TEST_F(Dialog, MessageDefaultsAndDismissal) {
   EXPECT_FALSE(shown.title);
   EXPECT_FALSE(shown.ok_label);
   rec().message_dialogs[0].done(false);
+  platform::headless::await_answer(app, answer);
   EXPECT_EQ(answer->text, "false");
   auto failed = send("plugin:dialog|message", {{"message", "Hi"}});
   rec().message_dialogs[1].done(platform::fail("the display went away"));
+  platform::headless::await_answer(app, failed);
   EXPECT_FALSE(failed->ok);
   EXPECT_EQ(error_of(*failed), "plugin:dialog|message failed: the display went away");
 }
@@ -111,7 +113,7 @@ TEST_F(Dialog, FileDialogsAnswerWhatTheUserChose) {
     ASSERT_EQ(rec().file_dialogs.size(), 1u) << c.what;
     EXPECT_EQ(answer->count, 0) << c.what;
     rec().file_dialogs[0].done(c.chosen);
-    app.backend->drain();
+    platform::headless::await_answer(app, answer);
     EXPECT_EQ(answer->count, 1) << c.what;
     EXPECT_TRUE(answer->ok) << c.what;
     EXPECT_EQ(answer->text, c.answer) << c.what;

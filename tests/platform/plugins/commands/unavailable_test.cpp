@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tests/platform/plugins/commands/page.hpp"
+#include "platform/app/state.hpp"
 
 namespace plugin_test {
 namespace {
@@ -40,13 +41,13 @@ using Admitted = Page;
 TEST_F(Admitted, EveryAdmittedCommandAnswersOnceAndTheUnavailableNameThemselves) {
   std::set<std::string> unavailable;
   std::size_t seen = 0;
-  for (const auto& [key, grants] : app.handle.state()->config.access.table.allowed) {
+  for (const auto& [key, grants] : platform::framework_state(app.handle).config.access.table.allowed) {
     if (!PLUGINS.contains(plugin_of(key))) continue;
     ++seen;
     auto answer = send(key);
     for (auto& pending : rec().file_dialogs) pending.done(std::nullopt);
     rec().file_dialogs.clear();
-    app.backend->drain();
+    platform::headless::await_answer(app, answer);
     EXPECT_EQ(answer->count, 1) << key;
     if (!answer->ok && error_of(*answer) == key + " is not available on this platform") unavailable.insert(key);
   }

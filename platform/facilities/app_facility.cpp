@@ -1,6 +1,6 @@
 // The app facility: what the page may learn about the application.
 #include "platform/app/state.hpp"
-#include "platform/app/core_facilities.hpp"
+#include "platform/facilities/core_facilities.hpp"
 
 namespace platform {
 namespace {
@@ -8,9 +8,7 @@ namespace {
 using Answer = Json (*)(const AppState&);
 
 PluginCommand answering(Answer answer) {
-  return [answer](CommandRequest request) {
-    request.reply.resolve(answer(*request.webview.app().state()));
-  };
+  return [answer](CommandCall call) -> CommandOutcome { return answer(state_of(call)); };
 }
 
 }  // namespace

@@ -5,35 +5,21 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/app/core_facilities.hpp"
-#include "platform/app/state.hpp"
+#include "platform/facilities/core_facilities.hpp"
 #include "platform/paths/base_directory.hpp"
 #include "platform/paths/path_text.hpp"
 
 namespace platform {
 namespace {
 
-Result<const Json*> argument(const CommandRequest& request, std::string_view key) {
-  return find_argument(request.name, request.body, key);
+Result<std::string> text(const CommandCall& call, std::string_view key) { return arguments::string(call, key); }
+
+Result<std::optional<std::string>> optional_text(const CommandCall& call, std::string_view key) {
+  return arguments::optional_string(call, key);
 }
 
-Result<std::optional<std::string>> optional_text(const CommandRequest& request, std::string_view key) {
-  auto value = argument(request, key);
-  if (!value) return std::unexpected(value.error());
-  if (*value == nullptr || (*value)->is_null()) return std::optional<std::string>();
-  if (!(*value)->is_string()) return fail(invalid_args(key, request.name, "expected a string"), "path");
-  return std::optional<std::string>((*value)->get<std::string>());
-}
-
-Result<std::string> text(const CommandRequest& request, std::string_view key) {
-  auto value = optional_text(request, key);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return fail(invalid_args(key, request.name, "expected a string, got nothing"), "path");
-  return std::move(**value);
-}
-
-Result<std::vector<std::string>> texts(const CommandRequest& request, std::string_view key) {
-  auto value = argument(request, key);
+Result<std::vector<std::string>> texts(const CommandCall& request, std::string_view key) {
+  auto value = arguments::find(request, key);
   if (!value) return std::unexpected(value.error());
   if (*value == nullptr || !(*value)->is_array())
     return fail(invalid_args(key, request.name, "expected an array of strings"), "path");
@@ -52,7 +38,7 @@ Result<std::string> current_directory() {
   return std::string(buffer.data());
 }
 
-Result<Json> resolve_directory(const CommandRequest& request) {
+Result<Json> resolve_directory(const CommandCall& request) {
   auto name = text(request, "directory");
   if (!name) return std::unexpected(name.error());
   auto base = paths::parse_base(*name);
@@ -60,7 +46,7 @@ Result<Json> resolve_directory(const CommandRequest& request) {
     return fail(invalid_args("directory", request.name,
                              "unknown base directory \"" + *name + "\" (a name such as \"Download\" or \"$DOWNLOAD\")"),
                 "path");
-  auto dir = paths::base_directory(*base, request.webview.app().config().settings.identifier);
+  auto dir = paths::base_directory(*base, request.context.identifier());
   if (!dir) return fail(request.name + ": " + dir.error().message, "path");
   auto below = optional_text(request, "path");
   if (!below) return std::unexpected(below.error());
@@ -68,7 +54,7 @@ Result<Json> resolve_directory(const CommandRequest& request) {
   return Json(paths::normalize(*dir + "/" + **below));
 }
 
-Result<Json> resolve(const CommandRequest& request) {
+Result<Json> resolve(const CommandCall& request) {
   auto parts = texts(request, "paths");
   if (!parts) return std::unexpected(parts.error());
   auto cwd = current_directory();
@@ -76,13 +62,13 @@ Result<Json> resolve(const CommandRequest& request) {
   return Json(paths::resolve(*parts, *cwd));
 }
 
-Result<Json> join(const CommandRequest& request) {
+Result<Json> join(const CommandCall& request) {
   auto parts = texts(request, "paths");
   if (!parts) return std::unexpected(parts.error());
   return Json(paths::join(*parts));
 }
 
-Result<Json> basename(const CommandRequest& request) {
+Result<Json> basename(const CommandCall& request) {
   auto path = text(request, "path");
   if (!path) return std::unexpected(path.error());
   auto ext = optional_text(request, "ext");
@@ -91,20 +77,16 @@ Result<Json> basename(const CommandRequest& request) {
 }
 
 template <class Fn>
-Result<Json> on_path(const CommandRequest& request, Fn fn) {
+Result<Json> on_path(const CommandCall& request, Fn fn) {
   auto path = text(request, "path");
   if (!path) return std::unexpected(path.error());
   return Json(fn(*path));
 }
 
-using Handler = Result<Json> (*)(const CommandRequest&);
+using Handler = Result<Json> (*)(const CommandCall&);
 
 PluginCommand answering(Handler handler) {
-  return [handler](CommandRequest request) {
-    auto answer = handler(request);
-    if (answer) request.reply.resolve(*answer);
-    else request.reply.reject(Json(answer.error().message));
-  };
+  return [handler](CommandCall call) -> CommandOutcome { return handler(call); };
 }
 
 }  // namespace
@@ -116,16 +98,16 @@ Plugin path_facility() {
   plugin.commands.emplace("resolve", answering(resolve));
   plugin.commands.emplace("join", answering(join));
   plugin.commands.emplace("basename", answering(basename));
-  plugin.commands.emplace("normalize", answering([](const CommandRequest& r) {
+  plugin.commands.emplace("normalize", answering([](const CommandCall& r) {
     return on_path(r, [](const std::string& p) { return paths::normalize(p); });
   }));
-  plugin.commands.emplace("dirname", answering([](const CommandRequest& r) {
+  plugin.commands.emplace("dirname", answering([](const CommandCall& r) {
     return on_path(r, [](const std::string& p) { return paths::dirname(p); });
   }));
-  plugin.commands.emplace("extname", answering([](const CommandRequest& r) {
+  plugin.commands.emplace("extname", answering([](const CommandCall& r) {
     return on_path(r, [](const std::string& p) { return paths::extname(p); });
   }));
-  plugin.commands.emplace("is_absolute", answering([](const CommandRequest& r) {
+  plugin.commands.emplace("is_absolute", answering([](const CommandCall& r) {
     return on_path(r, [](const std::string& p) { return paths::is_absolute(p); });
   }));
   return plugin;

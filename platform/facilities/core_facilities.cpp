@@ -1,5 +1,5 @@
-#include "platform/app/core_facilities.hpp"
-#include "platform/app/unavailable.hpp"
+#include "platform/facilities/core_facilities.hpp"
+#include "platform/facilities/unavailable.hpp"
 
 namespace platform {
 

@@ -4,8 +4,7 @@
 #include <cctype>
 
 #include "platform/app/state.hpp"
-#include "platform/app/core_facilities.hpp"
-#include "platform/ipc/value_description.hpp"
+#include "platform/facilities/core_facilities.hpp"
 
 namespace platform {
 namespace {
@@ -16,34 +15,28 @@ bool valid_event_name(std::string_view name) {
   });
 }
 
-// The event's name, or none after answering why there is none.
-std::optional<std::string> event_name(CommandRequest& request) {
-  auto value = require_argument(request.name, request.body, "event");
-  if (!value || !(*value)->is_string()) {
-    request.reply.reject(invalid_args("event", request.name,
-                                      value ? invalid_type(**value, "a string") : value.error().message));
-    return std::nullopt;
-  }
+Result<std::string> event_name(const CommandCall& call) {
+  auto value = arguments::require(call, "event");
+  if (!value) return std::unexpected(arguments::invalid(call, "event", value.error().message));
+  if (!(*value)->is_string()) return std::unexpected(arguments::wrong_type(call, "event", **value, "a string"));
   std::string name = (*value)->get<std::string>();
-  if (!valid_event_name(name)) {
-    request.reply.reject("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
-    return std::nullopt;
-  }
+  if (!valid_event_name(name))
+    return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.", "event");
   return name;
 }
 
-std::string payload_of(const CommandRequest& request) {
-  const auto* args = std::get_if<Json>(&request.body);
+std::string payload_of(const CommandCall& call) {
+  const auto* args = std::get_if<Json>(&call.body);
   if (!args || !args->is_object()) return "null";
   auto it = args->find("payload");
   return it == args->end() ? "null" : it->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void listen(CommandRequest request) {
-  auto name = event_name(request);
-  if (!name) return;
-  auto& state = *request.webview.app().state();
-  std::string webview = request.webview.label();
+CommandOutcome listen(CommandCall call) {
+  auto name = event_name(call);
+  if (!name) return std::unexpected(name.error());
+  auto& state = state_of(call);
+  std::string webview = call.webview.label();
   std::uint64_t id = state.next_listener++;
   // Delivered by script, which the web view runs only in an admitted document. The application
   // owns its listeners, so a listener holds it weakly.
@@ -56,33 +49,28 @@ void listen(CommandRequest request) {
                      Json(event).dump() + "," + Json(e.payload).dump(-1, ' ', false, Json::error_handler_t::replace) + ");");
   };
   state.listeners.emplace(id, Listener{*name, std::move(deliver), webview});
-  request.reply.resolve(id);
+  return Json(id);
 }
 
-void unlisten(CommandRequest request) {
-  auto value = require_argument(request.name, request.body, "eventId");
-  if (!value || !(*value)->is_number_unsigned()) {
-    request.reply.reject(invalid_args("eventId", request.name,
-                                      value ? invalid_type(**value, "u64") : value.error().message));
-    return;
-  }
+CommandOutcome unlisten(CommandCall call) {
+  auto value = arguments::require(call, "eventId");
+  if (!value) return std::unexpected(arguments::invalid(call, "eventId", value.error().message));
+  if (!(*value)->is_number_unsigned()) return std::unexpected(arguments::wrong_type(call, "eventId", **value, "u64"));
   // A page removes only what it registered: the program's own listeners are not its to remove.
   std::uint64_t id = (*value)->get<std::uint64_t>();
-  auto& listeners = request.webview.app().state()->listeners;
+  auto& listeners = state_of(call).listeners;
   auto it = listeners.find(id);
-  if (it == listeners.end() || it->second.page != request.webview.label()) {
-    request.reply.reject("event listener " + std::to_string(id) + " was not registered by this page");
-    return;
-  }
+  if (it == listeners.end() || it->second.page != call.webview.label())
+    return fail("event listener " + std::to_string(id) + " was not registered by this page", "event");
   listeners.erase(it);
-  request.reply.resolve(nullptr);
+  return Json(nullptr);
 }
 
-void emit(CommandRequest request) {
-  auto name = event_name(request);
-  if (!name) return;
-  request.webview.app().emit(*name, payload_of(request));
-  request.reply.resolve(nullptr);
+CommandOutcome emit(CommandCall call) {
+  auto name = event_name(call);
+  if (!name) return std::unexpected(name.error());
+  call.context.emit(*name, payload_of(call));
+  return Json(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/builder.hpp"
+#include "platform/app/plugin.hpp"
 
 namespace platform {
 
@@ -17,8 +17,8 @@ inline std::string not_available(std::string_view plugin, std::string_view comma
 inline void add_unavailable(Plugin& plugin, std::initializer_list<std::string_view> commands) {
   for (std::string_view command : commands) {
     plugin.commands.emplace(std::string(command),
-                            [text = not_available(plugin.name, command)](CommandRequest request) {
-                              request.reply.reject(Json(text));
+                            [text = not_available(plugin.name, command)](CommandCall) -> CommandOutcome {
+                              return fail(text, "unavailable");
                             });
   }
 }

@@ -2,8 +2,7 @@
 // A command acts on the calling web view's window, or on the window its "label" names.
 #include <algorithm>
 
-#include "platform/ipc/typed_arguments.hpp"
-#include "platform/app/core_facilities.hpp"
+#include "platform/facilities/core_facilities.hpp"
 #include "platform/app/state.hpp"
 
 namespace platform {
@@ -24,62 +23,54 @@ Json monitor_json(const MonitorInfo& m) {
 
 Json optional_monitor(const std::optional<MonitorInfo>& m) { return m ? monitor_json(*m) : Json(nullptr); }
 
-Backend& backend_of(const CommandRequest& request) { return *request.webview.app().state()->backend; }
+Backend& backend_of(const CommandCall& call) { return *state_of(call).backend; }
 
-// The window the command is about; answers the failure itself when there is none.
-std::optional<std::string> target_window(CommandRequest& request) {
-  auto label = arguments::optional_text(request, "label");
-  if (!label) {
-    arguments::reject(request, label.error());
-    return std::nullopt;
-  }
+// The window the command is about.
+Result<std::string> target_window(const CommandCall& call) {
+  auto label = arguments::optional_text(call, "label");
+  if (!label) return std::unexpected(label.error());
   if (!*label) {
-    if (auto own = backend_of(request).window_of_webview(request.webview.label())) return own;
-    request.reply.reject("the calling web view has no window");
-    return std::nullopt;
+    if (auto own = backend_of(call).window_of_webview(call.webview.label())) return std::move(*own);
+    return fail("the calling web view has no window", "window");
   }
-  auto open = backend_of(request).windows();
-  if (std::ranges::find(open, **label) == open.end()) {
-    request.reply.reject("window \"" + **label + "\" not found");
-    return std::nullopt;
-  }
-  return std::move(*label);
+  auto open = backend_of(call).windows();
+  if (std::ranges::find(open, **label) == open.end()) return fail("window \"" + **label + "\" not found", "window");
+  return std::move(**label);
+}
+
+Result<WindowInfo> target_info(const CommandCall& call) {
+  auto window = target_window(call);
+  if (!window) return std::unexpected(window.error());
+  return backend_of(call).window_info(*window);
 }
 
 // A getter answering from the target window's state.
 PluginCommand getter(Json (*answer)(const WindowInfo&)) {
-  return [answer](CommandRequest request) {
-    auto window = target_window(request);
-    if (!window) return;
-    auto info = backend_of(request).window_info(*window);
-    if (!info) return arguments::reject(request, info.error());
-    request.reply.resolve(answer(*info));
+  return [answer](CommandCall call) -> CommandOutcome {
+    auto info = target_info(call);
+    if (!info) return std::unexpected(info.error());
+    return answer(*info);
   };
 }
 
 // Positions are the display server's to give; Wayland keeps them to itself.
 PluginCommand position_getter(std::string_view command, std::optional<PhysicalPosition> WindowInfo::*field) {
-  return [command, field](CommandRequest request) {
-    auto window = target_window(request);
-    if (!window) return;
-    auto info = backend_of(request).window_info(*window);
-    if (!info) return arguments::reject(request, info.error());
+  return [command, field](CommandCall call) -> CommandOutcome {
+    auto info = target_info(call);
+    if (!info) return std::unexpected(info.error());
     const auto& position = (*info).*field;
-    if (!position) {
-      request.reply.reject("plugin:window|" + std::string(command) + " is not available on this display server");
-      return;
-    }
-    request.reply.resolve(position_json(*position));
+    if (!position) return fail("plugin:window|" + std::string(command) + " is not available on this display server", "window");
+    return position_json(*position);
   };
 }
 
 // Runs `act` on the target window and answers null, or the failure.
-PluginCommand action(Result<void> (*act)(CommandRequest&, Backend&, const std::string& window)) {
-  return [act](CommandRequest request) {
-    auto window = target_window(request);
-    if (!window) return;
-    if (auto done = act(request, backend_of(request), *window); !done) return arguments::reject(request, done.error());
-    request.reply.resolve(nullptr);
+PluginCommand action(Result<void> (*act)(const CommandCall&, Backend&, const std::string& window)) {
+  return [act](CommandCall call) -> CommandOutcome {
+    auto window = target_window(call);
+    if (!window) return std::unexpected(window.error());
+    if (auto done = act(call, backend_of(call), *window); !done) return std::unexpected(done.error());
+    return Json(nullptr);
   };
 }
 
@@ -111,64 +102,64 @@ void add_getters(Plugin& plugin) {
 
 void add_monitors(Plugin& plugin) {
   auto& c = plugin.commands;
-  c.emplace("current_monitor", [](CommandRequest request) {
-    auto window = target_window(request);
-    if (!window) return;
-    request.reply.resolve(optional_monitor(backend_of(request).monitor_of_window(*window)));
+  c.emplace("current_monitor", [](CommandCall call) -> CommandOutcome {
+    auto window = target_window(call);
+    if (!window) return std::unexpected(window.error());
+    return optional_monitor(backend_of(call).monitor_of_window(*window));
   });
-  c.emplace("primary_monitor", [](CommandRequest request) {
-    if (!target_window(request)) return;
-    auto all = backend_of(request).monitors();
-    request.reply.resolve(all.empty() ? Json(nullptr) : monitor_json(all.front()));
+  c.emplace("primary_monitor", [](CommandCall call) -> CommandOutcome {
+    if (auto window = target_window(call); !window) return std::unexpected(window.error());
+    auto all = backend_of(call).monitors();
+    return all.empty() ? Json(nullptr) : monitor_json(all.front());
   });
-  c.emplace("available_monitors", [](CommandRequest request) {
-    if (!target_window(request)) return;
+  c.emplace("available_monitors", [](CommandCall call) -> CommandOutcome {
+    if (auto window = target_window(call); !window) return std::unexpected(window.error());
     Json list = Json::array();
-    for (const auto& m : backend_of(request).monitors()) list.push_back(monitor_json(m));
-    request.reply.resolve(list);
+    for (const auto& m : backend_of(call).monitors()) list.push_back(monitor_json(m));
+    return list;
   });
-  c.emplace("monitor_from_point", [](CommandRequest request) {
-    if (!target_window(request)) return;
-    auto x = arguments::optional_number(request, "x");
-    if (!x) return arguments::reject(request, x.error());
-    auto y = arguments::optional_number(request, "y");
-    if (!y) return arguments::reject(request, y.error());
-    if (!*x) return arguments::reject(request, arguments::missing(request, "x"));
-    if (!*y) return arguments::reject(request, arguments::missing(request, "y"));
-    for (const auto& m : backend_of(request).monitors()) {
+  c.emplace("monitor_from_point", [](CommandCall call) -> CommandOutcome {
+    if (auto window = target_window(call); !window) return std::unexpected(window.error());
+    auto x = arguments::optional_number(call, "x");
+    if (!x) return std::unexpected(x.error());
+    auto y = arguments::optional_number(call, "y");
+    if (!y) return std::unexpected(y.error());
+    if (!*x) return std::unexpected(arguments::missing(call, "x"));
+    if (!*y) return std::unexpected(arguments::missing(call, "y"));
+    for (const auto& m : backend_of(call).monitors()) {
       bool inside = **x >= m.position.x && **x < double(m.position.x) + m.size.width && **y >= m.position.y &&
                     **y < double(m.position.y) + m.size.height;
-      if (inside) return request.reply.resolve(monitor_json(m));
+      if (inside) return monitor_json(m);
     }
-    request.reply.resolve(nullptr);
+    return Json(nullptr);
   });
-  c.emplace("cursor_position", [](CommandRequest request) {
+  c.emplace("cursor_position", [](CommandCall) -> CommandOutcome {
     // GTK 4 tells the pointer's place only within our own windows, never on the screen.
-    request.reply.reject("plugin:window|cursor_position is not available: the pointer's screen position is not known");
+    return fail("plugin:window|cursor_position is not available: the pointer's screen position is not known", "window");
   });
 }
 
 void add_actions(Plugin& plugin) {
   auto& c = plugin.commands;
-  c.emplace("get_all_windows", [](CommandRequest request) { request.reply.resolve(Json(backend_of(request).windows())); });
-  c.emplace("set_title", action([](CommandRequest& request, Backend& backend, const std::string& window) -> Result<void> {
-              auto title = arguments::required_text(request, "value");
+  c.emplace("get_all_windows", [](CommandCall call) -> CommandOutcome { return Json(backend_of(call).windows()); });
+  c.emplace("set_title", action([](const CommandCall& call, Backend& backend, const std::string& window) -> Result<void> {
+              auto title = arguments::required_text(call, "value");
               if (!title) return std::unexpected(title.error());
               return backend.set_title(window, std::move(*title));
             }));
-  c.emplace("set_focus", action([](CommandRequest& request, Backend&, const std::string& window) -> Result<void> {
-              return WindowHandle(request.webview.app().state(), window).set_focus();
+  c.emplace("set_focus", action([](const CommandCall& call, Backend&, const std::string& window) -> Result<void> {
+              return WindowHandle(state_of(call).shared(), window).set_focus();
             }));
   // GTK 4 leaves the placing of windows to the window manager: centring is not ours to do.
-  c.emplace("center", action([](CommandRequest&, Backend&, const std::string&) -> Result<void> { return {}; }));
-  c.emplace("set_badge_label", action([](CommandRequest& request, Backend&, const std::string& window) -> Result<void> {
-              auto label = arguments::optional_text(request, "value");
+  c.emplace("center", action([](const CommandCall&, Backend&, const std::string&) -> Result<void> { return {}; }));
+  c.emplace("set_badge_label", action([](const CommandCall& call, Backend&, const std::string& window) -> Result<void> {
+              auto label = arguments::optional_text(call, "value");
               if (!label) return std::unexpected(label.error());
-              return WindowHandle(request.webview.app().state(), window).set_badge_label(std::move(*label));
+              return WindowHandle(state_of(call).shared(), window).set_badge_label(std::move(*label));
             }));
   // The title bar's double click: only a window that may be maximized changes.
   c.emplace("internal_toggle_maximize",
-            action([](CommandRequest&, Backend& backend, const std::string& window) -> Result<void> {
+            action([](const CommandCall&, Backend& backend, const std::string& window) -> Result<void> {
               auto info = backend.window_info(window);
               if (!info) return std::unexpected(info.error());
               if (!info->resizable || !info->maximizable) return {};

@@ -1,4 +1,4 @@
-#include "platform/app/unavailable.hpp"
+#include "platform/facilities/unavailable.hpp"
 
 namespace platform {
 namespace {

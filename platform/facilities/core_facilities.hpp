@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/builder.hpp"
+#include "platform/app/plugin.hpp"
 
 namespace platform {
 

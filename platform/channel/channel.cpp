@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/acl/access_check.hpp"
+#include "platform/channel/channel.hpp"
 #include "platform/app/state.hpp"
 #include "platform/ipc/page_json.hpp"
 #include "platform/runtime/runtime.hpp"
@@ -28,24 +29,36 @@ struct OnceReply {
       : reply(std::move(r)), app(std::move(a)), command(std::move(c)) {}
   OnceReply(const OnceReply&) = delete;
   OnceReply& operator=(const OnceReply&) = delete;
-  ~OnceReply() { send(false, Json("command " + command + " ended without an answer").dump()); }
+  ~OnceReply() { refuse("command " + command + " ended without an answer"); }
 
-  void send(bool ok, std::string_view json_text) {
+  // `answer` is the whole envelope, "[true,<value>]" or "[false,<value>]".
+  void send(std::string answer) {
     if (sent.exchange(true)) return;
     auto state = app.lock();
     if (!state) return;  // the application is gone; so is the page
-    std::string answer;
-    answer.reserve(json_text.size() + 8);
-    answer += ok ? "[true," : "[false,";
-    answer += json_text;
-    answer += ']';
     if (std::this_thread::get_id() == state->main_thread) {
       reply(std::move(answer));
       return;
     }
     state->backend->post([reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
   }
+  void send(bool ok, std::string_view json_text) {
+    std::string answer;
+    answer.reserve(json_text.size() + 8);
+    answer += ok ? "[true," : "[false,";
+    answer += json_text;
+    answer += ']';
+    send(std::move(answer));
+  }
   void refuse(std::string_view message) { send(false, Json(message).dump()); }
+  // The value is written once, straight into the envelope.
+  void answer(const CommandResult& result) {
+    if (!result) return refuse(result.error().message);
+    std::string text = "[true,";
+    append_json(text, *result);
+    text += ']';
+    send(std::move(text));
+  }
 };
 
 struct Target {
@@ -70,21 +83,45 @@ struct Admitted {
   Json headers = Json::object();
 };
 
-void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_ptr<OnceReply>& once) {
-  CommandRequest request{call.target.command, std::move(body), WebviewHandle(app.shared(), std::move(call.webview)),
-                         CommandReply([once](bool ok, std::string text) { once->send(ok, text); }),
-                         std::move(call.access), std::move(call.headers)};
+runtime::Task<void> answer_when_done(CommandTask task, std::shared_ptr<OnceReply> once, std::string command) {
   try {
-    if (call.target.plugin) {
-      const Plugin* plugin = app.find_plugin(*call.target.plugin);
-      const PluginCommand* command = nullptr;
-      if (plugin) {
-        if (auto it = plugin->commands.find(call.target.command); it != plugin->commands.end()) command = &it->second;
-      }
-      if (command == nullptr) return once->refuse("Command " + call.target.command + " not found");
-      (*command)(std::move(request));
-      return;
-    }
+    once->answer(co_await std::move(task));
+  } catch (const std::exception& e) {
+    once->refuse("command " + command + " failed: " + e.what());
+  } catch (...) {
+    once->refuse("command " + command + " failed");
+  }
+}
+
+void run_plugin_command(AppState& app, Admitted& call, InvokeBody body, const std::shared_ptr<OnceReply>& once) {
+  const Plugin* plugin = app.find_plugin(*call.target.plugin);
+  const PluginCommand* command = nullptr;
+  if (plugin) {
+    if (auto it = plugin->commands.find(call.target.command); it != plugin->commands.end()) command = &it->second;
+  }
+  if (command == nullptr) return once->refuse("Command " + call.target.command + " not found");
+  CommandCall request;
+  request.name = std::move(call.target.command);
+  request.body = std::move(body);
+  request.headers = std::move(call.headers);
+  request.webview = WebviewHandle(app.shared(), std::move(call.webview));
+  request.context = app.context();
+  request.access = std::move(call.access);
+  CommandOutcome outcome = (*command)(std::move(request));
+  if (auto* result = std::get_if<CommandResult>(&outcome)) return once->answer(*result);
+  runtime::spawn_detached(answer_when_done(std::get<CommandTask>(std::move(outcome)), once, call.full_name));
+}
+
+void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_ptr<OnceReply>& once) {
+  try {
+    if (call.target.plugin) return run_plugin_command(app, call, std::move(body), once);
+    CommandRequest request;
+    request.name = std::move(call.target.command);
+    request.body = std::move(body);
+    request.headers = std::move(call.headers);
+    request.webview = WebviewHandle(app.shared(), std::move(call.webview));
+    request.reply = CommandReply([once](bool ok, std::string text) { once->send(ok, text); });
+    request.access = std::move(call.access);
     if (!app.dispatcher(std::move(request))) once->refuse("Command " + call.full_name + " not found");
   } catch (const std::exception& e) {
     once->refuse("command " + call.full_name + " failed: " + e.what());
