@@ -10,10 +10,10 @@
 #include "config/permissions/permission_table.hpp"
 #include "config/window_icon.hpp"
 #include "platform/core/fatal.hpp"
+#include "platform/scripts/page_scripts.hpp"
 
 namespace vellumora::generated {
 platform::EmbeddedAssetTable embedded_asset_table();
-std::array<std::string_view, platform::PAGE_SCRIPT_COUNT> page_scripts();
 }  // namespace vellumora::generated
 
 namespace vellumora::config {
@@ -71,7 +71,10 @@ platform::ApplicationConfiguration build_application_configuration(platform::Emb
 
   config.settings = std::move(settings);
   config.default_window_icon = default_window_icon();
-  config.page_scripts = generated::page_scripts();
+  // The framework's page API, then the plugins' scripts ordered by plugin name.
+  config.page_scripts = {platform::scripts::core(),   platform::scripts::deep_link(),    platform::scripts::dialog(),
+                         platform::scripts::fs(),     platform::scripts::notification(), platform::scripts::process(),
+                         platform::scripts::shell(),  platform::scripts::updater()};
   return config;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/channel/channel.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/process_arguments.hpp"
+#include "platform/scripts/page_scripts.hpp"
 
 namespace platform {
 namespace {
@@ -145,10 +146,47 @@ const Plugin* AppState::find_plugin(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+constexpr std::string_view PAGE_NAMESPACES_MARKER = "/*@page-namespaces@*/[]";
+
+// The framework's page API, with a namespace for every facility and plugin that asks for one.
+std::string core_script(const AppState& app) {
+  Json namespaces = Json::array();
+  for (const auto* list : {&app.core_facilities, &app.plugins}) {
+    for (const Plugin& plugin : *list) {
+      if (!plugin.page_namespace) continue;
+      Json names = Json::array();
+      for (const auto& [name, command] : plugin.commands) names.push_back(name);
+      namespaces.push_back(Json::array({*plugin.page_namespace, plugin.name, std::move(names)}));
+    }
+  }
+  std::string script(scripts::core());
+  if (auto at = script.find(PAGE_NAMESPACES_MARKER); at != std::string::npos)
+    script.replace(at, PAGE_NAMESPACES_MARKER.size(), namespaces.dump());
+  return script;
+}
+
+}  // namespace
+
 std::vector<std::string> page_init_scripts(const AppState& app) {
-  std::vector<std::string> scripts;
-  for (std::string_view script : app.config.page_scripts)
-    if (!script.empty()) scripts.emplace_back(script);
+  std::vector<std::string> scripts = {core_script(app)};
+  // The registered plugins' scripts only: in the configuration's order, then those it does not
+  // list in the order the plugins were registered.
+  std::vector<const Plugin*> pending;
+  for (const Plugin& plugin : app.plugins)
+    if (!plugin.page_script.empty()) pending.push_back(&plugin);
+  auto take = [&](auto matches) {
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+      if (!matches(**it)) continue;
+      scripts.emplace_back((*it)->page_script);
+      pending.erase(it);
+      return;
+    }
+  };
+  for (std::string_view configured : app.config.page_scripts)
+    take([configured](const Plugin& plugin) { return plugin.page_script == configured; });
+  while (!pending.empty()) take([](const Plugin&) { return true; });
   return scripts;
 }
 

@@ -16,6 +16,7 @@ PluginCommand answering(Answer answer) {
 Plugin app_facility() {
   Plugin plugin;
   plugin.name = "app";
+  plugin.page_namespace = "app";
   plugin.commands.emplace("version", answering([](const AppState& a) { return Json(a.config.package.version.to_string()); }));
   plugin.commands.emplace("name", answering([](const AppState& a) { return Json(a.config.package.name); }));
   plugin.commands.emplace("identifier", answering([](const AppState& a) { return Json(a.config.settings.identifier); }));

@@ -94,6 +94,7 @@ PluginCommand answering(Handler handler) {
 Plugin path_facility() {
   Plugin plugin;
   plugin.name = "path";
+  plugin.page_namespace = "path";
   plugin.commands.emplace("resolve_directory", answering(resolve_directory));
   plugin.commands.emplace("resolve", answering(resolve));
   plugin.commands.emplace("join", answering(join));

@@ -8,6 +8,7 @@ namespace platform {
 Plugin resources_facility() {
   Plugin plugin;
   plugin.name = "resources";
+  plugin.page_namespace = "resources";
   plugin.commands.emplace("close", [](CommandCall call) -> CommandOutcome {
     auto value = arguments::require(call, "rid");
     if (!value) return std::unexpected(arguments::invalid(call, "rid", value.error().message));

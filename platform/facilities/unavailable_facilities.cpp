@@ -5,6 +5,7 @@ namespace {
 
 Plugin facility(std::string name, std::initializer_list<std::string_view> commands) {
   Plugin plugin;
+  plugin.page_namespace = name;
   plugin.name = std::move(name);
   add_unavailable(plugin, commands);
   return plugin;

@@ -54,6 +54,7 @@ CommandOutcome toggle_devtools(CommandCall call) {
 Plugin webview_facility() {
   Plugin plugin;
   plugin.name = "webview";
+  plugin.page_namespace = "webview";
   plugin.commands.emplace("get_all_webviews", get_all_webviews);
   plugin.commands.emplace("webview_position", webview_position);
   plugin.commands.emplace("webview_size", webview_size);

@@ -172,6 +172,7 @@ void add_actions(Plugin& plugin) {
 Plugin window_facility() {
   Plugin plugin;
   plugin.name = std::string(FACILITY);
+  plugin.page_namespace = std::string(FACILITY);
   add_getters(plugin);
   add_monitors(plugin);
   add_actions(plugin);

@@ -1,5 +1,6 @@
 // The deep-link facility: the configured schemes, and the URLs the application was opened with.
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 #include "platform/url/url.hpp"
 
 namespace platform::plugins {
@@ -41,6 +42,7 @@ Plugin deep_link() {
   auto schemes = std::make_shared<std::vector<std::string>>();
   Plugin plugin;
   plugin.name = "deep-link";
+  plugin.page_script = scripts::deep_link();
   plugin.initialise = [schemes](const PluginContext&, const Json& settings) -> Result<void> {
     auto read = read_schemes(settings);
     if (!read) return std::unexpected(read.error());

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 #include "platform/runtime/oneshot.hpp"
 
 namespace platform::plugins {
@@ -132,6 +133,7 @@ CommandOutcome file_dialog(CommandCall call, FileDialogMode mode) {
 Plugin dialog() {
   Plugin plugin;
   plugin.name = "dialog";
+  plugin.page_script = scripts::dialog();
   plugin.commands.emplace("message", message);
   plugin.commands.emplace("open", [](CommandCall call) { return file_dialog(std::move(call), FileDialogMode::open); });
   plugin.commands.emplace("save", [](CommandCall call) { return file_dialog(std::move(call), FileDialogMode::save); });

@@ -7,6 +7,7 @@
 #include "platform/plugins/fs/file_resources.hpp"
 #include "platform/plugins/fs/scope_check.hpp"
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 #include "platform/core/utf8.hpp"
 #include "platform/runtime/oneshot.hpp"
 #include "platform/runtime/strand.hpp"
@@ -263,6 +264,7 @@ Plugin fs() {
   auto state = std::make_shared<FsState>();
   Plugin plugin;
   plugin.name = "fs";
+  plugin.page_script = scripts::fs();
   plugin.commands.emplace("exists", command(state, exists_command));
   plugin.commands.emplace("mkdir", command(state, mkdir_command));
   plugin.commands.emplace("read_dir", command(state, read_dir_command));

@@ -2,6 +2,7 @@
 // query answers "granted"; notify shows one without waiting for the notification server.
 #include "platform/facilities/unavailable.hpp"
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 
 namespace platform::plugins {
 namespace {
@@ -35,6 +36,7 @@ CommandOutcome notify(CommandCall call) {
 Plugin notification() {
   Plugin plugin;
   plugin.name = "notification";
+  plugin.page_script = scripts::notification();
   auto& c = plugin.commands;
   c.emplace("is_permission_granted", answering(true));
   c.emplace("request_permission", answering("granted"));

@@ -1,5 +1,6 @@
 // The process plugin: end the application with a status, or start it again.
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 
 namespace platform::plugins {
 namespace {
@@ -23,6 +24,7 @@ CommandOutcome restart(CommandCall call) {
 Plugin process() {
   Plugin plugin;
   plugin.name = "process";
+  plugin.page_script = scripts::process();
   plugin.commands.emplace("exit", exit);
   plugin.commands.emplace("restart", restart);
   return plugin;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 #include "platform/url/url.hpp"
 
 namespace platform::plugins {
@@ -41,6 +42,7 @@ CommandOutcome open(CommandCall call) {
 Plugin shell() {
   Plugin plugin;
   plugin.name = "shell";
+  plugin.page_script = scripts::shell();
   plugin.commands.emplace("open", open);
   return plugin;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/plugins/plugins.hpp"
+#include "platform/scripts/page_scripts.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "platform/updater/address.hpp"
 #include "platform/updater/updater.hpp"
@@ -208,6 +209,7 @@ Plugin updater(UpdaterOptions options) {
   state->options = std::move(options);
   Plugin plugin;
   plugin.name = "updater";
+  plugin.page_script = scripts::updater();
   plugin.initialise = [state](const PluginContext&, const Json& settings) { return read_settings(*state, settings); };
   plugin.commands.emplace("check", [state](CommandCall call) -> CommandOutcome {
     auto package = call.context.package_info();

@@ -22,8 +22,8 @@ extern char** environ;
 namespace platform::process {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+constexpr std::size_t WRITE_CHUNK = 64 * 1024;
 
 // Waits for the child when nothing else did, so no path leaves a zombie behind.
 class Child {
@@ -187,7 +187,7 @@ Result<void> exchange(UniqueFd& in, std::string_view input, UniqueFd& out, Uniqu
       if (owners[i] == nullptr) {
         // The write end is non-blocking: this writes what fits and never stalls the reading.
         ssize_t put = ::write(in.get(), input.data() + written,
-                              std::min(input.size() - written, kWriteChunk));
+                              std::min(input.size() - written, WRITE_CHUNK));
         if (put >= 0) {
           written += static_cast<std::size_t>(put);
           if (written == input.size()) in.reset();
@@ -200,8 +200,8 @@ Result<void> exchange(UniqueFd& in, std::string_view input, UniqueFd& out, Uniqu
       }
       auto& bytes = *owners[i]->bytes;
       std::size_t had = bytes.size();
-      bytes.resize(had + kReadChunk);
-      ssize_t got = ::read(polled[i].fd, bytes.data() + had, kReadChunk);
+      bytes.resize(had + READ_CHUNK);
+      ssize_t got = ::read(polled[i].fd, bytes.data() + had, READ_CHUNK);
       bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
       if (got == 0) {
         owners[i]->fd->reset();

@@ -119,32 +119,14 @@
   var api = {
     core: freeze({ invoke: invoke }),
     event: freeze({ listen: listen, emit: emit, emitTo: emitTo }),
-    app: commands("app", ["version", "name", "identifier", "vellumora_version", "bundle_type",
-      "supports_multiple_windows", "register_listener", "remove_listener"]),
-    path: commands("path", ["resolve_directory", "resolve", "normalize", "join", "dirname",
-      "extname", "basename", "is_absolute"]),
-    // Every window command takes an optional { label } naming another window than the caller's.
-    window: commands("window", ["get_all_windows", "title", "set_title", "set_focus", "center",
-      "set_badge_label", "internal_toggle_maximize", "start_dragging", "inner_size", "outer_size",
-      "inner_position", "outer_position", "scale_factor", "is_fullscreen", "is_maximized",
-      "is_minimized", "is_focused", "is_decorated", "is_resizable", "is_maximizable",
-      "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top", "theme",
-      "current_monitor", "primary_monitor", "available_monitors", "monitor_from_point",
-      "cursor_position", "activity_name", "scene_identifier"]),
-    webview: commands("webview", ["get_all_webviews", "webview_position", "webview_size",
-      "internal_toggle_devtools"]),
     webviewWindow: freeze({}),
-    menu: commands("menu", ["new", "append", "prepend", "insert", "remove", "remove_at", "items",
-      "get", "popup", "create_default", "set_as_app_menu", "set_as_window_menu", "text", "set_text",
-      "is_enabled", "set_enabled", "set_accelerator", "is_checked", "set_checked", "set_icon"]),
-    tray: commands("tray", ["new", "get_by_id", "remove_by_id", "set_icon", "set_menu",
-      "set_tooltip", "set_title", "set_visible", "set_temp_dir_path", "set_icon_as_template",
-      "set_show_menu_on_left_click"]),
-    image: commands("image", ["new", "from_bytes", "from_path", "size", "rgba"]),
-    resources: commands("resources", ["close"]),
     dpi: freeze({}),
     mocks: freeze({}),
   };
+  // [namespace, plugin, [command, ...]] of every facility and plugin that asks for one; the
+  // framework writes them in when it injects this script.
+  var NAMESPACES = /*@page-namespaces@*/[];
+  for (var n = 0; n < NAMESPACES.length; n++) api[NAMESPACES[n][0]] = commands(NAMESPACES[n][1], NAMESPACES[n][2]);
 
   // Window-drag areas: a primary-button press on the marked element itself (not on what it
   // holds) asks to move the window, and the second press of a double click to toggle maximize.

@@ -9,11 +9,11 @@
 namespace vellumora::claude {
 namespace {
 
-constexpr std::string_view kGenerateCommand = "claude_generate";
-constexpr std::string_view kRequestKey = "request";
+constexpr std::string_view GENERATE_COMMAND = "claude_generate";
+constexpr std::string_view REQUEST_KEY = "request";
 
 void reject_argument(platform::CommandReply& reply, std::string_view description) {
-  reply.reject(platform::invalid_args(kRequestKey, kGenerateCommand, description));
+  reply.reject(platform::invalid_args(REQUEST_KEY, GENERATE_COMMAND, description));
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ platform::runtime::Task<void> claude_status(platform::CommandReply reply) {
 
 platform::runtime::Task<void> claude_generate(platform::InvokeBody body,
                                               platform::CommandReply reply) {
-  const platform::CommandArguments args{std::string(kGenerateCommand), std::move(body)};
-  auto argument = platform::arguments::require(args, kRequestKey);
+  const platform::CommandArguments args{std::string(GENERATE_COMMAND), std::move(body)};
+  auto argument = platform::arguments::require(args, REQUEST_KEY);
   if (!argument) {
     reject_argument(reply, argument.error().message);
     co_return;

@@ -10,34 +10,34 @@
 namespace vellumora::claude {
 namespace {
 
-constexpr std::string_view kSignInFirst =
+constexpr std::string_view SIGN_IN_FIRST =
     "Sign in to Claude Code with a Claude Pro or Max account before using subscription access.";
-constexpr std::string_view kCannotStart =
+constexpr std::string_view CANNOT_START =
     "Claude Code could not be started. Check the Mac app setup.";
-constexpr std::string_view kDidNotComplete = "Claude Code did not complete the Vellumora task";
-constexpr std::string_view kUnreadable = "Claude Code returned an unreadable response.";
-constexpr std::string_view kNoResult = "Claude Code returned no story result.";
-constexpr std::string_view kCouldNotStartTask = "Claude task could not start: ";
+constexpr std::string_view DID_NOT_COMPLETE = "Claude Code did not complete the Vellumora task";
+constexpr std::string_view UNREADABLE = "Claude Code returned an unreadable response.";
+constexpr std::string_view NO_RESULT = "Claude Code returned no story result.";
+constexpr std::string_view COULD_NOT_START_TASK = "Claude task could not start: ";
 
 // How much of a failed run's error output reaches the user, in characters.
-constexpr std::size_t kErrorExcerptChars = 500;
+constexpr std::size_t ERROR_EXCERPT_CHARS = 500;
 
 GenerationOutcome failure(std::string_view message) {
   return {GenerationOutcome::Kind::failure, std::string(message)};
 }
 
 GenerationOutcome failed_run(const std::vector<std::uint8_t>& err) {
-  std::string excerpt = readable_output(err, kErrorExcerptChars);
-  if (excerpt.empty()) return failure(std::string(kDidNotComplete) + ".");
-  return failure(std::string(kDidNotComplete) + ": " + excerpt);
+  std::string excerpt = readable_output(err, ERROR_EXCERPT_CHARS);
+  if (excerpt.empty()) return failure(std::string(DID_NOT_COMPLETE) + ".");
+  return failure(std::string(DID_NOT_COMPLETE) + ": " + excerpt);
 }
 
 GenerationOutcome read_result(const std::vector<std::uint8_t>& out) {
   auto value = parse_json_output(out);
-  if (!value) return failure(kUnreadable);
-  if (!value->is_object()) return failure(kNoResult);
+  if (!value) return failure(UNREADABLE);
+  if (!value->is_object()) return failure(NO_RESULT);
   auto result = value->find("result");
-  if (result == value->end() || !result->is_string()) return failure(kNoResult);
+  if (result == value->end() || !result->is_string()) return failure(NO_RESULT);
   return {GenerationOutcome::Kind::answer, result->get<std::string>()};
 }
 
@@ -69,10 +69,10 @@ GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
   const auto program = claude_program();
   // Only a qualifying subscription sign-in lets a run start; why it does not qualify is for
   // "claude_status" to say.
-  if (!program || !probe_claude_status(program).authenticated) return failure(kSignInFirst);
+  if (!program || !probe_claude_status(program).authenticated) return failure(SIGN_IN_FIRST);
 
   // A NUL cannot be passed as an argument, so the text is refused whichever way it would go.
-  if (request.user.find('\0') != std::string::npos) return failure(kCannotStart);
+  if (request.user.find('\0') != std::string::npos) return failure(CANNOT_START);
   auto call = claude_generation_call(request);
   platform::process::RunOptions options{*program, std::move(call.args), claude_scrubbed_env(),
                                         platform::paths::system_temp_directory(),
@@ -81,9 +81,9 @@ GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
   if (!run) {
     // A run whose output could not be read did run: it did not complete, whatever it wrote.
     if (run.error().stage == platform::process::RunFailure::Stage::output) {
-      return failure(std::string(kDidNotComplete) + ".");
+      return failure(std::string(DID_NOT_COMPLETE) + ".");
     }
-    return failure(kCannotStart);
+    return failure(CANNOT_START);
   }
   // A failed run's standard output, and a successful run's error output, are not looked at.
   if (!run->exit.success()) return failed_run(run->err);
@@ -91,7 +91,7 @@ GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
 }
 
 std::string claude_task_join_failure(const platform::runtime::JoinError& error) {
-  return std::string(kCouldNotStartTask) + error.describe();
+  return std::string(COULD_NOT_START_TASK) + error.describe();
 }
 
 }  // namespace vellumora::claude

@@ -9,14 +9,14 @@
 namespace vellumora::claude {
 namespace {
 
-constexpr std::string_view kExpectString = "a string";
-constexpr std::string_view kExpectFourElements = "struct ClaudeGenerateRequest with 4 elements";
-constexpr std::string_view kExpectFewerElements = "fewer elements in array";
+constexpr std::string_view EXPECT_STRING = "a string";
+constexpr std::string_view EXPECT_FOUR_ELEMENTS = "struct ClaudeGenerateRequest with 4 elements";
+constexpr std::string_view EXPECT_FEWER_ELEMENTS = "fewer elements in array";
 
-constexpr std::string_view kSystemInvalid = "Vellumora's Claude system prompt is invalid.";
-constexpr std::string_view kUserInvalid = "Vellumora's Claude task is invalid.";
-constexpr std::string_view kLabelInvalid = "Vellumora's Claude task label is invalid.";
-constexpr std::string_view kModelUnsupported = "Vellumora requested an unsupported Claude model.";
+constexpr std::string_view SYSTEM_INVALID = "Vellumora's Claude system prompt is invalid.";
+constexpr std::string_view USER_INVALID = "Vellumora's Claude task is invalid.";
+constexpr std::string_view LABEL_INVALID = "Vellumora's Claude task label is invalid.";
+constexpr std::string_view MODEL_UNSUPPORTED = "Vellumora requested an unsupported Claude model.";
 
 ClaudeGenerateRequest from_fields(std::array<std::string, 4>& fields) {
   return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])};
@@ -43,7 +43,7 @@ std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request
     for (auto it = value.begin(); it != value.end(); ++it) {
       auto field = claude_generate_request_field(it.key());
       if (field == ClaudeGenerateRequestField::skip) continue;
-      if (!it->is_string()) return std::unexpected(platform::invalid_type(*it, kExpectString));
+      if (!it->is_string()) return std::unexpected(platform::invalid_type(*it, EXPECT_STRING));
       auto index = static_cast<std::size_t>(field);
       fields[index] = it->get<std::string>();
       given[index] = true;
@@ -57,12 +57,12 @@ std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request
   }
   if (value.is_array()) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i == value.size()) return std::unexpected(platform::invalid_length(i, kExpectFourElements));
-      if (!value[i].is_string()) return std::unexpected(platform::invalid_type(value[i], kExpectString));
+      if (i == value.size()) return std::unexpected(platform::invalid_length(i, EXPECT_FOUR_ELEMENTS));
+      if (!value[i].is_string()) return std::unexpected(platform::invalid_type(value[i], EXPECT_STRING));
       fields[i] = value[i].get<std::string>();
     }
     if (value.size() > fields.size()) {
-      return std::unexpected(platform::invalid_length(value.size(), kExpectFewerElements));
+      return std::unexpected(platform::invalid_length(value.size(), EXPECT_FEWER_ELEMENTS));
     }
     return from_fields(fields);
   }
@@ -73,14 +73,14 @@ std::expected<ClaudeGenerateRequest, std::string> decode_claude_generate_request
 
 std::optional<std::string> validate_claude_generate_request(const ClaudeGenerateRequest& request) {
   if (request.system.empty() || request.system.size() > CLAUDE_SYSTEM_MAX_BYTES) {
-    return std::string(kSystemInvalid);
+    return std::string(SYSTEM_INVALID);
   }
   if (request.user.empty() || request.user.size() > CLAUDE_USER_MAX_BYTES) {
-    return std::string(kUserInvalid);
+    return std::string(USER_INVALID);
   }
-  if (request.label.size() > CLAUDE_LABEL_MAX_BYTES) return std::string(kLabelInvalid);
+  if (request.label.size() > CLAUDE_LABEL_MAX_BYTES) return std::string(LABEL_INVALID);
   if (std::find(CLAUDE_MODELS.begin(), CLAUDE_MODELS.end(), request.model) == CLAUDE_MODELS.end()) {
-    return std::string(kModelUnsupported);
+    return std::string(MODEL_UNSUPPORTED);
   }
   return std::nullopt;
 }

@@ -14,16 +14,16 @@
 namespace vellumora::claude {
 namespace {
 
-constexpr std::string_view kNotInstalled = "Claude Code is not installed on this Mac.";
-constexpr std::string_view kCannotStart = "Claude Code could not be started on this Mac.";
-constexpr std::string_view kSignInUnchecked = "Claude Code sign-in could not be checked.";
-constexpr std::string_view kNotSignedIn = "Claude Code is not signed in.";
-constexpr std::string_view kNotSubscription =
+constexpr std::string_view NOT_INSTALLED = "Claude Code is not installed on this Mac.";
+constexpr std::string_view CANNOT_START = "Claude Code could not be started on this Mac.";
+constexpr std::string_view SIGN_IN_UNCHECKED = "Claude Code sign-in could not be checked.";
+constexpr std::string_view NOT_SIGNED_IN = "Claude Code is not signed in.";
+constexpr std::string_view NOT_SUBSCRIPTION =
     "Claude Code must be signed in with a Claude Pro or Max account, not Console billing.";
-constexpr std::string_view kCheckFailed = "Claude Code check failed: ";
+constexpr std::string_view CHECK_FAILED = "Claude Code check failed: ";
 
-constexpr std::string_view kSubscriptionMethod = "claude.ai";
-constexpr std::array<std::string_view, 2> kSubscriptionPlans = {"pro", "max"};
+constexpr std::string_view SUBSCRIPTION_METHOD = "claude.ai";
+constexpr std::array<std::string_view, 2> SUBSCRIPTION_PLANS = {"pro", "max"};
 
 // The variable's value when it is set and valid Unicode text.
 std::optional<std::string> env_text(const char* name) {
@@ -65,8 +65,8 @@ bool logged_in(const platform::Json& value) {
 }
 
 bool is_subscription_plan(const std::optional<std::string>& plan) {
-  return plan && std::find(kSubscriptionPlans.begin(), kSubscriptionPlans.end(), *plan) !=
-                     kSubscriptionPlans.end();
+  return plan && std::find(SUBSCRIPTION_PLANS.begin(), SUBSCRIPTION_PLANS.end(), *plan) !=
+                     SUBSCRIPTION_PLANS.end();
 }
 
 // A check that ran but whose output could not be read says nothing either way: it ends the
@@ -102,13 +102,13 @@ platform::Result<std::string> claude_program() {
 }
 
 ClaudeStatus probe_claude_status(const platform::Result<std::string>& program) {
-  if (!program) return not_installed(kNotInstalled);
+  if (!program) return not_installed(NOT_INSTALLED);
   using Stage = platform::process::RunFailure::Stage;
 
   auto version = platform::process::run({*program, {"--version"}, {}, std::nullopt, std::nullopt});
   if (!version && version.error().stage == Stage::output) unreadable_check(version.error());
-  if (!version) return not_installed(kNotInstalled);
-  if (!version->exit.success()) return not_installed(kCannotStart);
+  if (!version) return not_installed(NOT_INSTALLED);
+  if (!version->exit.success()) return not_installed(CANNOT_START);
 
   ClaudeStatus status;
   status.installed = true;
@@ -118,7 +118,7 @@ ClaudeStatus probe_claude_status(const platform::Result<std::string>& program) {
       {*program, {"auth", "status"}, claude_scrubbed_env(), std::nullopt, std::nullopt});
   if (!sign_in && sign_in.error().stage == Stage::output) unreadable_check(sign_in.error());
   if (!sign_in) {
-    status.message = std::string(kSignInUnchecked);
+    status.message = std::string(SIGN_IN_UNCHECKED);
     return status;
   }
   // Its exit status does not matter: only what it printed does. Unreadable output counts as
@@ -127,10 +127,10 @@ ClaudeStatus probe_claude_status(const platform::Result<std::string>& program) {
   const bool signed_in = logged_in(answer);
   status.auth_method = string_member(answer, "authMethod");
   status.subscription_type = string_member(answer, "subscriptionType");
-  status.authenticated = signed_in && status.auth_method == kSubscriptionMethod &&
+  status.authenticated = signed_in && status.auth_method == SUBSCRIPTION_METHOD &&
                          is_subscription_plan(status.subscription_type);
   if (!status.authenticated) {
-    status.message = std::string(signed_in ? kNotSubscription : kNotSignedIn);
+    status.message = std::string(signed_in ? NOT_SUBSCRIPTION : NOT_SIGNED_IN);
   }
   return status;
 }
@@ -140,7 +140,7 @@ ClaudeStatus probe_claude_status() { return probe_claude_status(claude_program()
 ClaudeStatus run_claude_status_probe() { return probe_claude_status(); }
 
 ClaudeStatus claude_check_failed_status(const platform::runtime::JoinError& error) {
-  return not_installed(std::string(kCheckFailed) + error.describe());
+  return not_installed(std::string(CHECK_FAILED) + error.describe());
 }
 
 std::string claude_status_json(const ClaudeStatus& status) {

@@ -44,9 +44,55 @@ TEST(Startup, WindowsExistBeforeTheSetupStepRuns) {
   EXPECT_EQ(seen, std::vector<std::string>{"main exists"});
   const auto& view = app->recorder->webviews.at("main");
   EXPECT_EQ(view.url, "vellumora-app://localhost/index.html");
-  ASSERT_EQ(view.init_scripts.size(), 8u);
   // The invoke key is written into the page API, fresh for each launch.
   EXPECT_EQ(view.init_scripts[0].find("__VELLUMORA_INVOKE_KEY__"), std::string::npos);
+}
+
+// Only registered plugins' scripts reach a page, after the framework's: in the configuration's
+// order, then the ones it does not list in registration order.
+TEST(Startup, PagesGetTheScriptsOfTheRegisteredPluginsOnly) {
+  namespace plugins = platform::plugins;
+  platform::Plugin extra;
+  extra.name = "extra";
+  extra.page_script = "/* extra */";
+  struct Case {
+    std::vector<platform::Plugin> registered;
+    std::vector<std::string_view> expected;  // after the framework's script
+  };
+  const auto config = configuration();
+  const auto& configured = config.page_scripts;
+  std::vector<Case> cases;
+  cases.push_back({{}, {}});
+  cases.push_back({{plugins::shell(), plugins::dialog(), plugins::fs(), plugins::notification(), plugins::deep_link(),
+                    plugins::updater(), plugins::process()},
+                   {configured.begin() + 1, configured.end()}});
+  cases.push_back({{extra, plugins::shell(), plugins::dialog()}, {plugins::dialog().page_script, plugins::shell().page_script, extra.page_script}});
+  for (auto& c : cases) {
+    platform::Builder builder;
+    for (auto& plugin : c.registered) builder.plugin(std::move(plugin));
+    auto app = start_test_app(std::move(builder), configuration());
+    ASSERT_TRUE(app) << app.error().message;
+    const auto& scripts = app->recorder->webviews.at("main").init_scripts;
+    ASSERT_EQ(scripts.size(), c.expected.size() + 1);
+    EXPECT_NE(scripts[0].find("__VELLUMORA__"), std::string::npos);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(scripts[i + 1], c.expected[i]) << i;
+  }
+}
+
+// The page API's namespaces list the commands of the facilities and plugins that ask for one.
+TEST(Startup, PageNamespacesComeFromTheRegisteredCommands) {
+  platform::Plugin studio;
+  studio.name = "studio";
+  studio.page_namespace = "studio";
+  studio.commands.emplace("open_room", [](platform::CommandCall) -> platform::CommandOutcome { return platform::Json(); });
+  platform::Builder builder;
+  builder.plugin(std::move(studio));
+  auto app = start_test_app(std::move(builder), configuration());
+  ASSERT_TRUE(app) << app.error().message;
+  const std::string& core = app->recorder->webviews.at("main").init_scripts[0];
+  EXPECT_NE(core.find(R"(["studio","studio",["open_room"]])"), std::string::npos);
+  EXPECT_NE(core.find(R"(["window","window",[)"), std::string::npos);
+  EXPECT_EQ(core.find("/*@page-namespaces@*/"), std::string::npos);
 }
 
 TEST(Startup, SetupFailureEndsTheProcess) {

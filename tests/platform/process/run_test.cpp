@@ -76,12 +76,12 @@ bool no_child_left() {
 
 TEST(ProcessRunTest, CapturesLargeOutputOnBothStreamsWithoutDeadlock) {
   // Standard error fills first: a reader that waits for standard output to end would stall.
-  constexpr std::size_t kSize = 20'000'000;
+  constexpr std::size_t SIZE = 20'000'000;
   auto done = run_ok(shell(
       "head -c 20000000 /dev/zero | tr '\\0' e >&2; head -c 20000000 /dev/zero | tr '\\0' o"));
   EXPECT_TRUE(done.exit.success());
-  ASSERT_EQ(done.err.size(), kSize);
-  ASSERT_EQ(done.out.size(), kSize);
+  ASSERT_EQ(done.err.size(), SIZE);
+  ASSERT_EQ(done.out.size(), SIZE);
   EXPECT_TRUE(std::all_of(done.err.begin(), done.err.end(), [](auto b) { return b == 'e'; }));
   EXPECT_TRUE(std::all_of(done.out.begin(), done.out.end(), [](auto b) { return b == 'o'; }));
 }

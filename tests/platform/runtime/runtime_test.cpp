@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Generous enough never to fire on a loaded machine; a fault fails the test instead of hanging.
-constexpr auto kDeadline = 60s;
+constexpr auto DEADLINE = 60s;
 
 // Counts arrivals; wait() holds until `expected` have arrived or the deadline passes.
 class Rendezvous {
@@ -28,7 +28,7 @@ class Rendezvous {
     std::unique_lock lock(mutex_);
     ++arrived_;
     changed_.notify_all();
-    return changed_.wait_for(lock, kDeadline, [&] { return arrived_ >= expected_; });
+    return changed_.wait_for(lock, DEADLINE, [&] { return arrived_ >= expected_; });
   }
 
  private:
@@ -47,7 +47,7 @@ class Gate {
   }
   bool wait() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kDeadline, [&] { return open_; });
+    return changed_.wait_for(lock, DEADLINE, [&] { return open_; });
   }
 
  private:
@@ -98,12 +98,12 @@ TEST(RuntimeTest, BlockingJobValueComesBack) {
 }
 
 TEST(RuntimeTest, ManyBlockingJobsRunAtTheSameTime) {
-  constexpr int kJobs = 64;
+  constexpr int JOBS = 64;
   auto runtime = make_runtime(2);
-  Rendezvous all(kJobs);
+  Rendezvous all(JOBS);
   std::vector<std::future<std::expected<std::string, JoinError>>> answers;
   std::atomic<int> met{0};
-  for (int i = 0; i < kJobs; ++i) {
+  for (int i = 0; i < JOBS; ++i) {
     std::promise<std::expected<std::string, JoinError>> answer;
     answers.push_back(answer.get_future());
     runtime->spawn([](Runtime& rt, Rendezvous& meet, std::atomic<int>& count, int n,
@@ -116,14 +116,14 @@ TEST(RuntimeTest, ManyBlockingJobsRunAtTheSameTime) {
       out.set_value(std::move(result));
     }(*runtime, all, met, i, std::move(answer)));
   }
-  for (int i = 0; i < kJobs; ++i) {
-    ASSERT_EQ(answers[i].wait_for(kDeadline), std::future_status::ready);
+  for (int i = 0; i < JOBS; ++i) {
+    ASSERT_EQ(answers[i].wait_for(DEADLINE), std::future_status::ready);
     auto result = answers[i].get();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, std::to_string(i));
   }
   // Every job saw all the others arrive while it was still running.
-  EXPECT_EQ(met.load(), kJobs);
+  EXPECT_EQ(met.load(), JOBS);
 }
 
 TEST(RuntimeTest, ThrowingJobsPanic) {
@@ -167,7 +167,7 @@ TEST(RuntimeTest, WorkerStaysFreeWhileAJobBlocks) {
   EXPECT_EQ(runtime->block_on(add(2, 3)), 5);
   EXPECT_EQ(first.wait_for(0s), std::future_status::timeout);
   gate.open();
-  ASSERT_EQ(first.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_EQ(first.wait_for(DEADLINE), std::future_status::ready);
   EXPECT_TRUE(first.get());
 }
 
@@ -222,7 +222,7 @@ TEST(RuntimeTest, ShutdownCancelsQueuedJobsDropsWaitingTasksAndLetsRunningJobsFi
   EXPECT_TRUE(dropped->load());
   EXPECT_FALSE(answered.load());
 
-  ASSERT_EQ(seen.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_EQ(seen.wait_for(DEADLINE), std::future_status::ready);
   auto result = seen.get();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, JoinError::cancelled);
@@ -247,7 +247,7 @@ TEST(RuntimeTest, SpawnDetachedRunsOnTheCallersRuntime) {
     }(std::move(out), std::this_thread::get_id()));
     co_return;
   }(std::move(same_thread)));
-  ASSERT_EQ(seen.wait_for(kDeadline), std::future_status::ready);
+  ASSERT_EQ(seen.wait_for(DEADLINE), std::future_status::ready);
   EXPECT_TRUE(seen.get());
 }
 

@@ -28,7 +28,7 @@ namespace vellumora::claude::testing {
 namespace fs = std::filesystem;
 using platform::Json;
 
-inline constexpr auto kDeadline = std::chrono::seconds(120);
+inline constexpr auto DEADLINE = std::chrono::seconds(120);
 
 inline std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -69,7 +69,7 @@ inline platform::CommandReply capture(std::promise<Answer>& answer) {
 }
 
 inline Answer wait_for(std::future<Answer>& answer) {
-  if (answer.wait_for(kDeadline) != std::future_status::ready) {
+  if (answer.wait_for(DEADLINE) != std::future_status::ready) {
     ADD_FAILURE() << "no answer in time";
     return {};
   }

@@ -12,7 +12,7 @@ namespace {
 
 using namespace testing;
 
-const std::string kPrefix = "invalid args `request` for command `claude_generate`: ";
+const std::string PREFIX = "invalid args `request` for command `claude_generate`: ";
 
 using ClaudeCommandsTest = ClaudeFixture;
 
@@ -35,17 +35,17 @@ TEST_F(ClaudeCommandsTest, GenerateArgumentFailures) {
   };
   const Case cases[] = {
       {"bytes payload", std::vector<std::uint8_t>{1, 2, 3},
-       failure(kPrefix + "command claude_generate expected a value for key request but the IPC "
+       failure(PREFIX + "command claude_generate expected a value for key request but the IPC "
                          "call used a bytes payload")},
-      {"no request", Json::object(), failure(kPrefix + "command claude_generate missing required key request")},
+      {"no request", Json::object(), failure(PREFIX + "command claude_generate missing required key request")},
       {"arguments as an array", Json::array({Json::parse(valid_request)}),
-       failure(kPrefix + "command claude_generate missing required key request")},
+       failure(PREFIX + "command claude_generate missing required key request")},
       {"request null", Json{{"request", nullptr}},
-       failure(kPrefix + "invalid type: null, expected struct ClaudeGenerateRequest")},
+       failure(PREFIX + "invalid type: null, expected struct ClaudeGenerateRequest")},
       {"request without label", Json{{"request", {{"system", "s"}, {"user", "u"}, {"model", "opus"}}}},
-       failure(kPrefix + "missing field `label`")},
+       failure(PREFIX + "missing field `label`")},
       {"request of five texts", Json{{"request", {"s", "u", "opus", "", "x"}}},
-       failure(kPrefix + "invalid length 5, expected fewer elements in array")},
+       failure(PREFIX + "invalid length 5, expected fewer elements in array")},
       {"empty system prompt", request_args("", "u"), failure("Vellumora's Claude system prompt is invalid.")},
       {"model in capitals", request_args("s", "u", "Sonnet"),
        failure("Vellumora requested an unsupported Claude model.")},
@@ -78,15 +78,15 @@ TEST_F(ClaudeCommandsTest, GenerateAnswersTheResultOrTheRunsFailure) {
 TEST_F(ClaudeCommandsTest, ConcurrentCallsAllRunAtOnceAndGetTheirOwnAnswers) {
   // Each generation run waits until all of them have started: if calls were limited or
   // serialised, the fake would give up after its deadline and the answers would be failures.
-  constexpr int kCalls = 16;
+  constexpr int CALLS = 16;
   const auto meeting = dir() / "rendezvous";
   fs::create_directories(meeting);
   set_env("FAKE_CLAUDE_RENDEZVOUS_DIR", meeting.string());
-  set_env("FAKE_CLAUDE_RENDEZVOUS_COUNT", std::to_string(kCalls));
+  set_env("FAKE_CLAUDE_RENDEZVOUS_COUNT", std::to_string(CALLS));
 
-  std::vector<std::promise<Answer>> answers(kCalls);
+  std::vector<std::promise<Answer>> answers(CALLS);
   std::vector<std::future<Answer>> seen;
-  for (int i = 0; i < kCalls; ++i) {
+  for (int i = 0; i < CALLS; ++i) {
     seen.push_back(answers[i].get_future());
     platform::runtime::spawn_detached(
         claude_generate(request_args("s", "task " + std::to_string(i)), capture(answers[i])));
@@ -97,10 +97,10 @@ TEST_F(ClaudeCommandsTest, ConcurrentCallsAllRunAtOnceAndGetTheirOwnAnswers) {
     status_seen.push_back(status.get_future());
     platform::runtime::spawn_detached(claude_status(capture(status)));
   }
-  for (int i = 0; i < kCalls; ++i) EXPECT_EQ(wait_for(seen[i]), success("task " + std::to_string(i)));
+  for (int i = 0; i < CALLS; ++i) EXPECT_EQ(wait_for(seen[i]), success("task " + std::to_string(i)));
   for (auto& status : status_seen) EXPECT_TRUE(wait_for(status).ok);
-  EXPECT_EQ(dumps("run").size(), static_cast<std::size_t>(kCalls));
-  EXPECT_EQ(dumps("version").size(), static_cast<std::size_t>(kCalls + 4));
+  EXPECT_EQ(dumps("run").size(), static_cast<std::size_t>(CALLS));
+  EXPECT_EQ(dumps("version").size(), static_cast<std::size_t>(CALLS + 4));
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ namespace {
 using namespace testing;
 using Kind = GenerationOutcome::Kind;
 
-const ClaudeGenerateRequest kRequest{"You write scenes.", "Write scene one.", "sonnet", "scene 1"};
-const std::string kSignIn =
+const ClaudeGenerateRequest REQUEST{"You write scenes.", "Write scene one.", "sonnet", "scene 1"};
+const std::string SIGN_IN =
     "Sign in to Claude Code with a Claude Pro or Max account before using subscription access.";
-const std::string kCannotStart = "Claude Code could not be started. Check the Mac app setup.";
-const std::string kIncomplete = "Claude Code did not complete the Vellumora task";
-const std::string kUnreadable = "Claude Code returned an unreadable response.";
-const std::string kNoResult = "Claude Code returned no story result.";
+const std::string CANNOT_START = "Claude Code could not be started. Check the Mac app setup.";
+const std::string INCOMPLETE = "Claude Code did not complete the Vellumora task";
+const std::string UNREADABLE = "Claude Code returned an unreadable response.";
+const std::string NO_RESULT = "Claude Code returned no story result.";
 
 std::string repeat(std::string_view unit, int times) {
   std::string text;
@@ -54,63 +54,63 @@ struct RunCase {
 TEST_F(ClaudeGenerationTest, Outcomes) {
   const std::string two_byte_600 = repeat("\xC3\xA9", 600);
   const RunCase cases[] = {
-      {"answer", {}, kRequest, Kind::answer, "Write scene one.", true},
+      {"answer", {}, REQUEST, Kind::answer, "Write scene one.", true},
       {"task text that looks like an option", {}, {"s", "--version-x", "opus", ""}, Kind::answer,
        "--version-x", true},
       {"result kept as it is", {{"FAKE_CLAUDE_RUN_STDOUT", "{\"result\":\"  padded \\n\"}"}},
-       kRequest, Kind::answer, "  padded \n", true},
-      {"empty result", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":""})"}}, kRequest, Kind::answer, "", true},
+       REQUEST, Kind::answer, "  padded \n", true},
+      {"empty result", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":""})"}}, REQUEST, Kind::answer, "", true},
       {"error members beside a result",
        {{"FAKE_CLAUDE_RUN_STDOUT", R"({"is_error":true,"subtype":"error_max_turns","result":"part"})"}},
-       kRequest, Kind::answer, "part", true},
+       REQUEST, Kind::answer, "part", true},
       {"error output of a successful run ignored", {{"FAKE_CLAUDE_RUN_STDERR", "warning"}},
-       kRequest, Kind::answer, "Write scene one.", true},
+       REQUEST, Kind::answer, "Write scene one.", true},
       {"failed run with an error line",
        {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", "  Error: rate limited\n"},
         {"FAKE_CLAUDE_RUN_STDOUT", R"({"result":"ignored"})"}},
-       kRequest, Kind::failure, kIncomplete + ": Error: rate limited", true},
-      {"failed run, silent", {{"FAKE_CLAUDE_RUN_EXIT", "1"}}, kRequest, Kind::failure,
-       kIncomplete + ".", true},
+       REQUEST, Kind::failure, INCOMPLETE + ": Error: rate limited", true},
+      {"failed run, silent", {{"FAKE_CLAUDE_RUN_EXIT", "1"}}, REQUEST, Kind::failure,
+       INCOMPLETE + ".", true},
       {"failed run, white space only",
-       {{"FAKE_CLAUDE_RUN_EXIT", "2"}, {"FAKE_CLAUDE_RUN_STDERR", " \n\t\xE3\x80\x80"}}, kRequest,
-       Kind::failure, kIncomplete + ".", true},
+       {{"FAKE_CLAUDE_RUN_EXIT", "2"}, {"FAKE_CLAUDE_RUN_STDERR", " \n\t\xE3\x80\x80"}}, REQUEST,
+       Kind::failure, INCOMPLETE + ".", true},
       {"600 two-byte characters",
-       {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", two_byte_600}}, kRequest,
-       Kind::failure, kIncomplete + ": " + two_byte_600.substr(0, 1000), true},
+       {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", two_byte_600}}, REQUEST,
+       Kind::failure, INCOMPLETE + ": " + two_byte_600.substr(0, 1000), true},
       {"600 ASCII characters",
        {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", "\n" + std::string(600, 'x')}},
-       kRequest, Kind::failure, kIncomplete + ": " + std::string(500, 'x'), true},
+       REQUEST, Kind::failure, INCOMPLETE + ": " + std::string(500, 'x'), true},
       {"invalid UTF-8",
        {{"FAKE_CLAUDE_RUN_EXIT", "1"}, {"FAKE_CLAUDE_RUN_STDERR", "bad \xFF\xC3 end\xE2\x82"}},
-       kRequest, Kind::failure, kIncomplete + ": bad \xEF\xBF\xBD\xEF\xBF\xBD end\xEF\xBF\xBD", true},
+       REQUEST, Kind::failure, INCOMPLETE + ": bad \xEF\xBF\xBD\xEF\xBF\xBD end\xEF\xBF\xBD", true},
       {"killed by a signal",
-       {{"FAKE_CLAUDE_RUN_SIGNAL", "9"}, {"FAKE_CLAUDE_RUN_STDERR", "stopped midway\n"}}, kRequest,
-       Kind::failure, kIncomplete + ": stopped midway", true},
-      {"empty output", {{"FAKE_CLAUDE_RUN_STDOUT", ""}}, kRequest, Kind::failure, kUnreadable, true},
-      {"text after the object", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":"x"} more)"}}, kRequest,
-       Kind::failure, kUnreadable, true},
-      {"not JSON", {{"FAKE_CLAUDE_RUN_STDOUT", "Done!"}}, kRequest, Kind::failure, kUnreadable, true},
-      {"result a number", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":5})"}}, kRequest, Kind::failure,
-       kNoResult, true},
-      {"result null", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":null})"}}, kRequest, Kind::failure,
-       kNoResult, true},
-      {"no result", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"text":"x"})"}}, kRequest, Kind::failure,
-       kNoResult, true},
-      {"an array", {{"FAKE_CLAUDE_RUN_STDOUT", R"(["result","x"])"}}, kRequest, Kind::failure,
-       kNoResult, true},
-      {"not signed in", {{"FAKE_CLAUDE_AUTH_STDOUT", R"({"loggedIn":false})"}}, kRequest,
-       Kind::failure, kSignIn, false},
+       {{"FAKE_CLAUDE_RUN_SIGNAL", "9"}, {"FAKE_CLAUDE_RUN_STDERR", "stopped midway\n"}}, REQUEST,
+       Kind::failure, INCOMPLETE + ": stopped midway", true},
+      {"empty output", {{"FAKE_CLAUDE_RUN_STDOUT", ""}}, REQUEST, Kind::failure, UNREADABLE, true},
+      {"text after the object", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":"x"} more)"}}, REQUEST,
+       Kind::failure, UNREADABLE, true},
+      {"not JSON", {{"FAKE_CLAUDE_RUN_STDOUT", "Done!"}}, REQUEST, Kind::failure, UNREADABLE, true},
+      {"result a number", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":5})"}}, REQUEST, Kind::failure,
+       NO_RESULT, true},
+      {"result null", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"result":null})"}}, REQUEST, Kind::failure,
+       NO_RESULT, true},
+      {"no result", {{"FAKE_CLAUDE_RUN_STDOUT", R"({"text":"x"})"}}, REQUEST, Kind::failure,
+       NO_RESULT, true},
+      {"an array", {{"FAKE_CLAUDE_RUN_STDOUT", R"(["result","x"])"}}, REQUEST, Kind::failure,
+       NO_RESULT, true},
+      {"not signed in", {{"FAKE_CLAUDE_AUTH_STDOUT", R"({"loggedIn":false})"}}, REQUEST,
+       Kind::failure, SIGN_IN, false},
       {"console account",
        {{"FAKE_CLAUDE_AUTH_STDOUT", R"({"loggedIn":true,"authMethod":"console","subscriptionType":"max"})"}},
-       kRequest, Kind::failure, kSignIn, false},
-      {"not installed", {{"VELLUMORA_CLAUDE_BIN", "/nonexistent/claude"}}, kRequest, Kind::failure,
-       kSignIn, false},
-      {"TMPDIR missing", {{"TMPDIR", "/nonexistent/tmp"}}, kRequest, Kind::failure, kCannotStart, false},
-      {"TMPDIR empty", {{"TMPDIR", ""}}, kRequest, Kind::failure, kCannotStart, false},
+       REQUEST, Kind::failure, SIGN_IN, false},
+      {"not installed", {{"VELLUMORA_CLAUDE_BIN", "/nonexistent/claude"}}, REQUEST, Kind::failure,
+       SIGN_IN, false},
+      {"TMPDIR missing", {{"TMPDIR", "/nonexistent/tmp"}}, REQUEST, Kind::failure, CANNOT_START, false},
+      {"TMPDIR empty", {{"TMPDIR", ""}}, REQUEST, Kind::failure, CANNOT_START, false},
       {"NUL in the system prompt", {}, {std::string("a\0b", 3), "u", "opus", ""}, Kind::failure,
-       kCannotStart, false},
+       CANNOT_START, false},
       {"NUL in the task text", {}, {"s", std::string("\0", 1), "opus", ""}, Kind::failure,
-       kCannotStart, false},
+       CANNOT_START, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +126,7 @@ TEST_F(ClaudeGenerationTest, Outcomes) {
 
 TEST_F(ClaudeGenerationTest, CannotStartOnlyAfterBothChecks) {
   set_env("TMPDIR", "/nonexistent/tmp");
-  EXPECT_EQ(run_claude_generation(kRequest).text, kCannotStart);
+  EXPECT_EQ(run_claude_generation(REQUEST).text, CANNOT_START);
   EXPECT_EQ(dumps("version").size(), 1u);
   EXPECT_EQ(dumps("auth").size(), 1u);
   EXPECT_EQ(dumps("run").size(), 0u);
@@ -157,21 +157,21 @@ TEST_F(ClaudeGenerationTest, LargeOutputsHaveNoLimit) {
   write_file(dir() / "err.txt", std::string(10'000'000, 'e') + std::string(10'000'000, 'f'));
   set_env("FAKE_CLAUDE_RUN_STDOUT_FILE", (dir() / "out.json").string());
   set_env("FAKE_CLAUDE_RUN_STDERR_FILE", (dir() / "err.txt").string());
-  auto answered = run_claude_generation(kRequest);
+  auto answered = run_claude_generation(REQUEST);
   EXPECT_EQ(answered.kind, Kind::answer);
   EXPECT_EQ(answered.text.size(), big.size());
   EXPECT_EQ(answered.text, big);
 
   set_env("FAKE_CLAUDE_RUN_EXIT", "1");
-  auto failed = run_claude_generation(kRequest);
-  EXPECT_EQ(failed.text, kIncomplete + ": " + std::string(500, 'e'));
+  auto failed = run_claude_generation(REQUEST);
+  EXPECT_EQ(failed.text, INCOMPLETE + ": " + std::string(500, 'e'));
 }
 
 TEST_F(ClaudeGenerationTest, ResultFollowedByANulIsUnreadable) {
   using namespace std::string_literals;
   write_file(dir() / "out.json", R"({"result":"x"})"s + '\0' + "garbage");
   set_env("FAKE_CLAUDE_RUN_STDOUT_FILE", (dir() / "out.json").string());
-  EXPECT_EQ(run_claude_generation(kRequest).text, kUnreadable);
+  EXPECT_EQ(run_claude_generation(REQUEST).text, UNREADABLE);
 }
 
 // Starts with "-", holds line breaks, multi-byte characters and white space at both ends.
@@ -191,7 +191,7 @@ TEST_F(ClaudeGenerationTest, EveryAcceptedTaskTextReachesClaudeCodeExactly) {
   for (const Case c : {Case{131'071, true}, Case{131'072, false}, Case{CLAUDE_USER_MAX_BYTES, false}}) {
     SCOPED_TRACE(c.size);
     clear_dumps();
-    ClaudeGenerateRequest request = kRequest;
+    ClaudeGenerateRequest request = REQUEST;
     request.user = task_text(c.size);
     ASSERT_EQ(request.user.size(), c.size);
     ASSERT_EQ(validate_claude_generate_request(request), std::nullopt);
@@ -250,8 +250,8 @@ TEST_F(ClaudeGenerationTest, TheRunStartsTheCheckedFileNotOneInItsOwnDirectory) 
     c.bin ? set_env("VELLUMORA_CLAUDE_BIN", *c.bin) : (void)::unsetenv("VELLUMORA_CLAUDE_BIN");
     if (c.home) set_env("HOME", *c.home);
     if (c.path) set_env("PATH", *c.path);
-    auto outcome = run_claude_generation(kRequest);
-    EXPECT_EQ(outcome.text, kRequest.user);
+    auto outcome = run_claude_generation(REQUEST);
+    EXPECT_EQ(outcome.text, REQUEST.user);
     EXPECT_FALSE(fs::exists(decoy_ran));
     const Json program = (here / c.relative).string();
     for (const auto* mode : {"version", "auth", "run"}) {

@@ -13,11 +13,11 @@
 
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
-  static constexpr std::string_view kMarker = "VLM-UNREADABLE";
+  static constexpr std::string_view MARKER = "VLM-UNREADABLE";
   ssize_t got = __real_read(fd, buffer, size);
   if (got <= 0) return got;
   std::string_view bytes(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
-  if (bytes.find(kMarker) == std::string_view::npos) return got;
+  if (bytes.find(MARKER) == std::string_view::npos) return got;
   errno = EIO;
   return -1;
 }
@@ -27,7 +27,7 @@ namespace {
 
 using namespace testing;
 
-const std::string kReadError = "cannot read the child's output: " + std::string(std::strerror(EIO));
+const std::string READ_ERROR = "cannot read the child's output: " + std::string(std::strerror(EIO));
 
 using ClaudeReadFailureTest = ClaudeFixture;
 
@@ -43,7 +43,7 @@ TEST_F(ClaudeReadFailureTest, ACheckWhoseOutputIsLostEndsTheProbeJobAbnormally) 
     EXPECT_EQ(status["version"], nullptr);
     const std::string message = status["message"];
     EXPECT_TRUE(message.starts_with("Claude Code check failed: task ")) << message;
-    EXPECT_TRUE(message.ends_with(" panicked with message \"" + kReadError + "\"")) << message;
+    EXPECT_TRUE(message.ends_with(" panicked with message \"" + READ_ERROR + "\"")) << message;
   }
 }
 
@@ -63,7 +63,7 @@ TEST_F(ClaudeReadFailureTest, ARunWhoseOutputIsLostDidNotComplete) {
   ASSERT_FALSE(answer.ok);
   const std::string message = Json::parse(answer.json);
   EXPECT_TRUE(message.starts_with("Claude task could not start: task ")) << message;
-  EXPECT_TRUE(message.ends_with(" panicked with message \"" + kReadError + "\"")) << message;
+  EXPECT_TRUE(message.ends_with(" panicked with message \"" + READ_ERROR + "\"")) << message;
   EXPECT_EQ(dumps("run").size(), 0u);
 }
 

@@ -116,14 +116,14 @@ struct ProbeCase {
 };
 
 
-const std::string kVersion = "2.1.0 (Claude Code)";
-const std::string kNotSignedIn = "Claude Code is not signed in.";
-const std::string kBilling =
+const std::string VERSION = "2.1.0 (Claude Code)";
+const std::string NOT_SIGNED_IN = "Claude Code is not signed in.";
+const std::string BILLING =
     "Claude Code must be signed in with a Claude Pro or Max account, not Console billing.";
 
 ClaudeStatus signed_out(std::optional<std::string> method, std::optional<std::string> plan,
-                        std::string message = kNotSignedIn) {
-  return {true, false, kVersion, std::move(method), std::move(plan), std::move(message)};
+                        std::string message = NOT_SIGNED_IN) {
+  return {true, false, VERSION, std::move(method), std::move(plan), std::move(message)};
 }
 
 using ClaudeProbeTest = ClaudeFixture;
@@ -131,11 +131,11 @@ using ClaudeProbeTest = ClaudeFixture;
 TEST_F(ClaudeProbeTest, Outcomes) {
   const std::string auth = "FAKE_CLAUDE_AUTH_STDOUT";
   const ProbeCase cases[] = {
-      {"max subscription", {}, {true, true, kVersion, "claude.ai", "max", std::nullopt}, true},
+      {"max subscription", {}, {true, true, VERSION, "claude.ai", "max", std::nullopt}, true},
       {"pro subscription, failing exit status",
        {{auth.c_str(), R"({"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"pro"})"},
         {"FAKE_CLAUDE_AUTH_EXIT", "1"}},
-       {true, true, kVersion, "claude.ai", "pro", std::nullopt}, true},
+       {true, true, VERSION, "claude.ai", "pro", std::nullopt}, true},
       {"version of white space only", {{"FAKE_CLAUDE_VERSION_STDOUT", " \n\t"}},
        {true, true, "", "claude.ai", "max", std::nullopt}, true},
       {"version not UTF-8", {{"FAKE_CLAUDE_VERSION_STDOUT", "\n1.0 \xFF\n"}},
@@ -169,16 +169,16 @@ TEST_F(ClaudeProbeTest, Outcomes) {
        signed_out("claude.ai", "max"), true},
       {"method in other case",
        {{auth.c_str(), R"({"loggedIn":true,"authMethod":"Claude.ai","subscriptionType":"max"})"}},
-       signed_out("Claude.ai", "max", kBilling), true},
+       signed_out("Claude.ai", "max", BILLING), true},
       {"console account",
        {{auth.c_str(), R"({"loggedIn":true,"authMethod":"console","subscriptionType":"pro"})"}},
-       signed_out("console", "pro", kBilling), true},
+       signed_out("console", "pro", BILLING), true},
       {"capitalised plan",
        {{auth.c_str(), R"({"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"Pro"})"}},
-       signed_out("claude.ai", "Pro", kBilling), true},
+       signed_out("claude.ai", "Pro", BILLING), true},
       {"no plan, method not a string",
        {{auth.c_str(), R"({"loggedIn":true,"authMethod":7})"}},
-       signed_out(std::nullopt, std::nullopt, kBilling), true},
+       signed_out(std::nullopt, std::nullopt, BILLING), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +205,7 @@ TEST_F(ClaudeProbeTest, SignInCheckThatCannotStart) {
   set_env("VELLUMORA_CLAUDE_BIN", copy.string());
   set_env("FAKE_CLAUDE_VERSION_UNLINK", copy.string());
   EXPECT_EQ(probe_claude_status(),
-            (ClaudeStatus{true, false, kVersion, std::nullopt, std::nullopt,
+            (ClaudeStatus{true, false, VERSION, std::nullopt, std::nullopt,
                           "Claude Code sign-in could not be checked."}));
 }
 
