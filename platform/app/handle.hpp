@@ -118,7 +118,5 @@ class ApplicationHandle {
   std::shared_ptr<AppState> app_;
 };
 
-// The framework's own way in; plugins and the program use the handles and the plugin context.
-AppState& framework_state(const ApplicationHandle& app);
 
 }  // namespace platform

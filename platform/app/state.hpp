@@ -58,6 +58,10 @@ struct AppState {
   const Plugin* find_plugin(std::string_view name) const;
 };
 
+// The framework's own way in behind a handle; plugins and the program use the handles and the
+// plugin context.
+AppState& framework_state(const ApplicationHandle& app);
+
 // The application a facility's command runs in.
 inline AppState& state_of(const CommandCall& call) { return framework_state(call.webview.app()); }
 
