@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/app/state.hpp"
 #include "platform/assets/local_origin.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"

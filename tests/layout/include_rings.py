@@ -2,7 +2,9 @@
 """Fails when an #include crosses the rings the wrong way: the program (config/, src/, shell/) may
 include the platform; a backend (platform/gtk/, platform/headless/) may include the platform;
 the platform outside its backends includes neither the program nor a backend, and its headers
-include no toolkit header."""
+include no toolkit header. The application's state is the framework's own: outside the
+application, its channel and its facilities only the headless backend's test driver includes it;
+plugins reach the application through their context."""
 import os
 import re
 import sys
@@ -10,6 +12,8 @@ import sys
 PROGRAM = ("config/", "src/", "shell/")
 BACKENDS = ("platform/gtk/", "platform/headless/")
 TOOLKIT = re.compile(r"<(gtk|gdk|glib|gio|webkit|jsc|libsoup)[/-]|<glib\.h>|<glib-object\.h>|<gio/")
+STATE = "platform/app/state.hpp"
+STATE_OWNERS = ("platform/app/", "platform/channel/", "platform/facilities/", "platform/headless/test_app.hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -40,7 +44,9 @@ def violations(root):
                         where = "%s:%d: %s" % (path, number, line.strip())
                         if quote == '"':
                             there = ring(target)
-                            if here == "platform" and there in ("program", "backend"):
+                            if target == STATE and not path.startswith(STATE_OWNERS):
+                                yield where + " (only the framework itself uses the application's state)"
+                            elif here == "platform" and there in ("program", "backend"):
                                 yield where + " (the platform includes the %s)" % there
                             elif here == "backend" and there == "program":
                                 yield where + " (a backend includes the program)"
