@@ -26,18 +26,20 @@ CommandOutcome get_all_webviews(CommandCall call) {
   return list;
 }
 
-CommandOutcome webview_position(CommandCall call) {
+Result<WebviewBounds> target_bounds(const CommandCall& call) {
   auto webview = target_webview(call);
   if (!webview) return std::unexpected(webview.error());
-  auto bounds = backend_of(call).webview_bounds(*webview);
+  return backend_of(call).webview_bounds(*webview);
+}
+
+CommandOutcome webview_position(CommandCall call) {
+  auto bounds = target_bounds(call);
   if (!bounds) return std::unexpected(bounds.error());
   return Json{{"x", bounds->position.x}, {"y", bounds->position.y}};
 }
 
 CommandOutcome webview_size(CommandCall call) {
-  auto webview = target_webview(call);
-  if (!webview) return std::unexpected(webview.error());
-  auto bounds = backend_of(call).webview_bounds(*webview);
+  auto bounds = target_bounds(call);
   if (!bounds) return std::unexpected(bounds.error());
   return Json{{"width", bounds->size.width}, {"height", bounds->size.height}};
 }
