@@ -32,7 +32,7 @@ void run_command(benchmark::State& state, const char* name, const char* args) {
     platform::CommandRequest request;
     request.name = name;
     request.body = body;
-    request.webview = platform::WebviewHandle(app.handle.state(), "main");
+    request.webview = platform::WebviewHandle(platform::framework_state(app.handle).shared(), "main");
     request.reply = platform::CommandReply([](bool ok, std::string json) {
       benchmark::DoNotOptimize(ok);
       benchmark::DoNotOptimize(json);
@@ -67,7 +67,7 @@ void BM_UnknownCommand(benchmark::State& state) {
   for (auto _ : state) {
     platform::CommandRequest request;
     request.name = "set_dock_badges";
-    request.webview = platform::WebviewHandle(app.handle.state(), "main");
+    request.webview = platform::WebviewHandle(platform::framework_state(app.handle).shared(), "main");
     benchmark::DoNotOptimize(vellumora::dispatch_command(std::move(request)));
   }
 }
