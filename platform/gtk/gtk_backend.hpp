@@ -73,6 +73,8 @@ class GtkBackend final : public Backend {
  private:
   void start_ready(std::vector<std::string> urls);
   void publish_badge(const std::optional<std::string>& label);
+  // What the dock was last told: a count, or none for a hidden badge. Unset before the first.
+  std::optional<std::optional<long long>> published_badge_;
 
   Owned<GtkApplication> app_;
   BackendEvents events_;

@@ -37,6 +37,11 @@ void GtkBackend::publish_badge(const std::optional<std::string>& label) {
   bool numeric = label && !label->empty() && label->size() <= 18 &&
                  std::all_of(label->begin(), label->end(), [](unsigned char c) { return std::isdigit(c); });
   gint64 count = numeric ? std::stoll(*label) : 0;
+  // Docks keep what they were told: telling them the same badge again changes nothing, and on
+  // a page that sets its badge on every render it costs a bus message each time.
+  std::optional<long long> shown = numeric ? std::optional<long long>(count) : std::nullopt;
+  if (published_badge_ == shown) return;
+  published_badge_ = shown;
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&props, "{sv}", "count", g_variant_new_int64(count));

@@ -73,6 +73,11 @@ def commands(opts):
 
         assert call(shell, "badge", "set_dock_badge", {"label": "3"}) == {"ok": True, "value": None}
         badges.wait_for(lambda l: "int64 3" in l)
+        # The same badge again tells the dock nothing new; a new one does.
+        assert call(shell, "badge-again", "set_dock_badge", {"label": "3"}) == {"ok": True, "value": None}
+        assert call(shell, "badge-next", "set_dock_badge", {"label": "4"}) == {"ok": True, "value": None}
+        badges.wait_for(lambda l: "int64 4" in l)
+        assert sum("int64 3" in l for l in badges.lines) == 1, badges.lines
 
         assert call(shell, "render", "render_complete") == {"ok": True, "value": None}
         line = notifications.wait_for(lambda l: '"summary"' in l)
