@@ -1,5 +1,6 @@
 // The application menu: a GMenu menubar on the application's windows, with application actions
 // and accelerators. Items with no equivalent here (Services, Hide Others, Show All) are left out.
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -212,6 +213,7 @@ void GtkBackend::on_menu_action(std::string id) {
 
 Result<void> GtkBackend::install_menu(const menu::Menu& menu) {
   if (!app_) return fail("the application is not running", "gtk");
+  startup_mark("menu install begin");
   GtkApplication* app = app_.get();
   if (!g_action_map_lookup_action(G_ACTION_MAP(app), "custom")) {
     Owned<GSimpleAction> custom(g_simple_action_new("custom", G_VARIANT_TYPE_STRING));
@@ -228,6 +230,7 @@ Result<void> GtkBackend::install_menu(const menu::Menu& menu) {
     entry.menubar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menubar_.get()));
     gtk_box_prepend(entry.content, entry.menubar);
   }
+  startup_mark("menu installed");
   return {};
 }
 

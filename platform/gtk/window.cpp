@@ -1,5 +1,6 @@
 // Windows: one GtkApplicationWindow holding one web view, both under the window's label.
 #include "platform/app/configuration.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -71,6 +72,22 @@ void apply_icon(GtkWindow* window, const char* application_id, const Icon* icon)
   g_signal_connect_after(window, "realize", G_CALLBACK(show_builtin_icon), const_cast<Icon*>(icon));
 }
 
+void mark_first_frame(GtkWindow* window) {
+  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+                     if (!clock) return;
+                     auto* handler = new gulong(0);
+                     *handler = g_signal_connect_data(
+                         clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer data) {
+                           startup_mark("first frame painted");
+                           g_signal_handler_disconnect(c, *static_cast<gulong*>(data));
+                         }),
+                         handler, +[](gpointer data, GClosure*) { delete static_cast<gulong*>(data); },
+                         GConnectFlags{});
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 std::string light_theme_name(std::string_view theme) {
@@ -85,6 +102,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   if (windows_.contains(settings.label) || webviews_.contains(settings.label))
     return fail("a window labelled \"" + settings.label + "\" already exists", "gtk");
   if (!app_) return fail("the application is not running", "gtk");
+  startup_mark("window create begin");
   auto module_dir = web_process_module_dir();
   if (!module_dir) return std::unexpected(module_dir.error());
   if (content.assets) assets_ = content.assets;
@@ -103,6 +121,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   apply_icon(window, g_application_get_application_id(G_APPLICATION(app_.get())), content.window_icon);
 
   WebKitWebView* view = make_webview(*this, settings, content, *module_dir, scheme_registered_);
+  startup_mark("web view created");
   // The menu bar is a widget of our own above the web view: GtkApplicationWindow's automatic
   // one does not appear when the menu is installed after the window is shown.
   GtkBox* box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -127,7 +146,9 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   webviews_.emplace(settings.label, WebviewEntry{settings.label, view});
   if (settings.maximized) gtk_window_maximize(window);
   if (settings.fullscreen) gtk_window_fullscreen(window);
+  if (startup_trace_on()) mark_first_frame(window);
   if (settings.visible) gtk_window_present(window);
+  startup_mark("window created");
   return {};
 }
 
