@@ -3,12 +3,65 @@
 #include <re2/re2.h>
 
 #include <array>
+#include <mutex>
 
 #include "platform/urlpattern/js_regexp.hpp"
 #include "platform/urlpattern/pattern_strings.hpp"
 
 namespace platform::urlpattern {
+
+class LazyRegexp {
+ public:
+  LazyRegexp(std::string pattern, RE2::Options options) : pattern_(std::move(pattern)), options_(options) {}
+
+  const RE2& get() {
+    std::call_once(once_, [this] { regexp_ = std::make_unique<const RE2>(pattern_, options_); });
+    return *regexp_;
+  }
+
+ private:
+  std::string pattern_;
+  RE2::Options options_;
+  std::once_flag once_;
+  std::unique_ptr<const RE2> regexp_;
+};
+
 namespace {
+
+// Past this the fixed text is left to RE2, so that its limits still decide at compile time.
+constexpr std::size_t PLAIN_TEXT_LIMIT = 1024;
+
+// The shapes whose RE2 program cannot fail to build: fixed text, then at most one unnamed-prefix
+// full wildcard at the end. Case-insensitive components always take RE2.
+std::optional<PlainShape> plain_shape(const std::vector<Part>& parts, const PatternOptions& options) {
+  if (options.ignore_case) return std::nullopt;
+  PlainShape shape;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& part = parts[i];
+    if (part.modifier != Modifier::none) return std::nullopt;
+    if (part.type == PartType::fixed_text) {
+      shape.text += part.value;
+    } else if (part.type == PartType::full_wildcard && i + 1 == parts.size() && part.suffix.empty()) {
+      shape.text += part.prefix;
+      shape.wildcard_tail = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (shape.text.size() > PLAIN_TEXT_LIMIT) return std::nullopt;
+  return shape;
+}
+
+// The wildcard's "." excludes line terminators; on ASCII text that leaves only \n and \r to
+// look for, and anything else goes to RE2.
+enum class Tail { matches, fails, ask_regexp };
+Tail plain_tail(std::string_view rest) {
+  for (char c : rest) {
+    if (static_cast<unsigned char>(c) >= 0x80) return Tail::ask_regexp;
+    if (c == '\n' || c == '\r') return Tail::fails;
+  }
+  return Tail::matches;
+}
 
 std::unexpected<Error> component_error(std::string_view component_name, const std::string& why) {
   return fail(std::string(component_name) + ": " + why, "url-pattern");
@@ -39,20 +92,29 @@ Result<Component> compile_component(std::string_view component_name, std::string
   re2_options.set_encoding(RE2::Options::EncodingUTF8);
   re2_options.set_case_sensitive(!options.ignore_case);
   re2_options.set_log_errors(false);
-  auto regexp = std::make_shared<const RE2>(translated->pattern, re2_options);
-  if (!regexp->ok()) return component_error(component_name, "RE2 rejected the pattern: " + regexp->error());
-  if (static_cast<std::size_t>(regexp->NumberOfCapturingGroups()) != generated.names.size()) {
-    return component_error(component_name, "the regexp groups do not line up with the pattern's groups");
+  component.regexp = std::make_shared<LazyRegexp>(std::move(translated->pattern), re2_options);
+  component.plain = plain_shape(*parts, options);
+  if (!component.plain) {
+    const RE2& regexp = component.regexp->get();
+    if (!regexp.ok()) return component_error(component_name, "RE2 rejected the pattern: " + regexp.error());
+    if (static_cast<std::size_t>(regexp.NumberOfCapturingGroups()) != generated.names.size()) {
+      return component_error(component_name, "the regexp groups do not line up with the pattern's groups");
+    }
   }
   component.pattern_string = generate_pattern_string(*parts, options);
-  component.regexp = std::move(regexp);
   component.group_names = std::move(generated.names);
   component.empty_means_unmatched = std::move(translated->empty_means_unmatched);
   return component;
 }
 
 bool matches(const Component& component, std::string_view input) {
-  return component.regexp->Match(re2::StringPiece(input.data(), input.size()), 0, input.size(),
+  if (const auto& plain = component.plain) {
+    if (!plain->wildcard_tail) return input == plain->text;
+    if (!input.starts_with(plain->text)) return false;
+    const Tail tail = plain_tail(input.substr(plain->text.size()));
+    if (tail != Tail::ask_regexp) return tail == Tail::matches;
+  }
+  return component.regexp->get().Match(re2::StringPiece(input.data(), input.size()), 0, input.size(),
                                  RE2::ANCHOR_BOTH, nullptr, 0);
 }
 
@@ -62,7 +124,7 @@ std::optional<std::vector<std::optional<std::string>>> exec(const Component& com
   // A group that matched nothing is told apart from one that took no part by its non-null
   // data, so the text must have an address even when it is empty.
   const char* text = input.data() != nullptr ? input.data() : "";
-  if (!component.regexp->Match(re2::StringPiece(text, input.size()), 0, input.size(), RE2::ANCHOR_BOTH,
+  if (!component.regexp->get().Match(re2::StringPiece(text, input.size()), 0, input.size(), RE2::ANCHOR_BOTH,
                                captures.data(), static_cast<int>(captures.size()))) {
     return std::nullopt;
   }
