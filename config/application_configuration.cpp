@@ -65,7 +65,7 @@ platform::ApplicationConfiguration build_application_configuration(platform::Emb
   platform::startup_mark("configuration: settings and assets built");
   config.access.catalogs = build_permission_catalogs();
   platform::startup_mark("configuration: permission catalogues built");
-  auto table = build_permission_table();
+  auto table = build_permission_table(config.access.catalogs);
   if (!table) platform::fatal(table.error().message);
   platform::startup_mark("configuration: permission table built");
   config.access.table = std::move(*table);
