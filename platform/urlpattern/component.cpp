@@ -10,19 +10,38 @@
 
 namespace platform::urlpattern {
 
+// The component's regexp, translated to RE2's syntax and built on first use.
 class LazyRegexp {
  public:
-  LazyRegexp(std::string pattern, RE2::Options options) : pattern_(std::move(pattern)), options_(options) {}
+  LazyRegexp(std::string js_regexp, bool ignore_case) : js_regexp_(std::move(js_regexp)), ignore_case_(ignore_case) {}
 
+  // On a failed translation the program matches nothing; compile_component reports the error
+  // for every component whose translation can fail.
+  const Result<Re2Translation>& translation() {
+    build();
+    return translation_;
+  }
   const RE2& get() {
-    std::call_once(once_, [this] { regexp_ = std::make_unique<const RE2>(pattern_, options_); });
+    build();
     return *regexp_;
   }
 
  private:
-  std::string pattern_;
-  RE2::Options options_;
+  void build() {
+    std::call_once(once_, [this] {
+      RE2::Options options;
+      options.set_encoding(RE2::Options::EncodingUTF8);
+      options.set_case_sensitive(!ignore_case_);
+      options.set_log_errors(false);
+      translation_ = translate_to_re2(js_regexp_, ignore_case_);
+      regexp_ = std::make_unique<const RE2>(translation_ ? translation_->pattern : "[^\\x00-\\x{10FFFF}]", options);
+    });
+  }
+
+  std::string js_regexp_;
+  bool ignore_case_;
   std::once_flag once_;
+  Result<Re2Translation> translation_ = fail("not translated yet");
   std::unique_ptr<const RE2> regexp_;
 };
 
@@ -85,16 +104,13 @@ Result<Component> compile_component(std::string_view component_name, std::string
     }
   }
   auto generated = generate_regexp_and_names(*parts, options);
-  auto translated = translate_to_re2(generated.regexp, options.ignore_case);
-  if (!translated) return component_error(component_name, translated.error().message);
-
-  RE2::Options re2_options;
-  re2_options.set_encoding(RE2::Options::EncodingUTF8);
-  re2_options.set_case_sensitive(!options.ignore_case);
-  re2_options.set_log_errors(false);
-  component.regexp = std::make_shared<LazyRegexp>(std::move(translated->pattern), re2_options);
+  component.regexp = std::make_shared<LazyRegexp>(std::move(generated.regexp), options.ignore_case);
+  // A plain shape's translation and program cannot fail; the others are built now, so that
+  // their errors are the pattern's.
   component.plain = plain_shape(*parts, options);
   if (!component.plain) {
+    const auto& translated = component.regexp->translation();
+    if (!translated) return component_error(component_name, translated.error().message);
     const RE2& regexp = component.regexp->get();
     if (!regexp.ok()) return component_error(component_name, "RE2 rejected the pattern: " + regexp.error());
     if (static_cast<std::size_t>(regexp.NumberOfCapturingGroups()) != generated.names.size()) {
@@ -103,7 +119,6 @@ Result<Component> compile_component(std::string_view component_name, std::string
   }
   component.pattern_string = generate_pattern_string(*parts, options);
   component.group_names = std::move(generated.names);
-  component.empty_means_unmatched = std::move(translated->empty_means_unmatched);
   return component;
 }
 
@@ -120,6 +135,9 @@ bool matches(const Component& component, std::string_view input) {
 
 std::optional<std::vector<std::optional<std::string>>> exec(const Component& component, std::string_view input) {
   const std::size_t groups = component.group_names.size();
+  const auto& translation = component.regexp->translation();
+  if (!translation) return std::nullopt;
+  const std::vector<bool>& empty_means_unmatched = translation->empty_means_unmatched;
   std::vector<re2::StringPiece> captures(groups + 1);
   // A group that matched nothing is told apart from one that took no part by its non-null
   // data, so the text must have an address even when it is empty.
@@ -132,7 +150,7 @@ std::optional<std::vector<std::optional<std::string>>> exec(const Component& com
   for (std::size_t i = 0; i < groups; ++i) {
     const re2::StringPiece& capture = captures[i + 1];
     if (capture.data() == nullptr) continue;
-    if (capture.empty() && component.empty_means_unmatched[i]) continue;
+    if (capture.empty() && empty_means_unmatched[i]) continue;
     values[i] = std::string(capture.data(), capture.size());
   }
   return values;

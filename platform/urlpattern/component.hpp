@@ -32,7 +32,6 @@ struct Component {
   // Built when compiled, or on first use for a plain component.
   std::shared_ptr<LazyRegexp> regexp;
   std::vector<std::string> group_names;
-  std::vector<bool> empty_means_unmatched;  // per group, see Re2Translation
   bool has_regexp_groups = false;
 };
 
