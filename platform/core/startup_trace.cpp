@@ -28,8 +28,6 @@ int trace_fd() {
 
 }  // namespace
 
-bool startup_trace_on() { return trace_fd() >= 0; }
-
 void startup_mark(std::string_view step) {
   const int fd = trace_fd();
   if (fd < 0) return;

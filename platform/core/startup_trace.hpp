@@ -10,7 +10,4 @@ namespace platform {
 // Appends "<CLOCK_MONOTONIC ns> <pid> <step>" as one write, so processes can share the file.
 void startup_mark(std::string_view step);
 
-// For marks that need set-up of their own (a signal to watch).
-bool startup_trace_on();
-
 }  // namespace platform

@@ -72,20 +72,17 @@ void apply_icon(GtkWindow* window, const char* application_id, const Icon* icon)
   g_signal_connect_after(window, "realize", G_CALLBACK(show_builtin_icon), const_cast<Icon*>(icon));
 }
 
-void mark_first_frame(GtkWindow* window) {
-  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+void watch_first_frame(GtkWindow* window, GtkBackend& backend) {
+  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                      GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
                      if (!clock) return;
-                     auto* handler = new gulong(0);
-                     *handler = g_signal_connect_data(
-                         clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer data) {
-                           startup_mark("first frame painted");
-                           g_signal_handler_disconnect(c, *static_cast<gulong*>(data));
-                         }),
-                         handler, +[](gpointer data, GClosure*) { delete static_cast<gulong*>(data); },
-                         GConnectFlags{});
+                     g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer owner) {
+                                        g_signal_handlers_disconnect_by_data(c, owner);
+                                        static_cast<GtkBackend*>(owner)->on_first_frame();
+                                      }),
+                                      self);
                    }),
-                   nullptr);
+                   &backend);
 }
 
 }  // namespace
@@ -146,7 +143,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   webviews_.emplace(settings.label, WebviewEntry{settings.label, view});
   if (settings.maximized) gtk_window_maximize(window);
   if (settings.fullscreen) gtk_window_fullscreen(window);
-  if (startup_trace_on()) mark_first_frame(window);
+  watch_first_frame(window, *this);
   if (settings.visible) gtk_window_present(window);
   startup_mark("window created");
   return {};
@@ -158,6 +155,8 @@ void GtkBackend::on_window_closed(GtkWindow* window) {
     std::string label = it->first;
     std::erase_if(webviews_, [&](const auto& view) { return view.second.window == label; });
     windows_.erase(it);
+    // Closed before it was painted: nothing waits for a frame any more.
+    fill_deferred_submenus();
     return;
   }
 }
