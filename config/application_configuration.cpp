@@ -76,7 +76,6 @@ platform::ApplicationConfiguration build_application_configuration(platform::Emb
   config.settings = std::move(settings);
   config.default_window_icon = default_window_icon();
   config.page_scripts = generated::page_scripts();
-  platform::startup_mark("configuration: window icon and page scripts");
   return config;
 }
 
