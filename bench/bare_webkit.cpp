@@ -1,4 +1,5 @@
 // The baseline: a bare GTK 4 + WebKitGTK program that shows a page and ends when it has loaded.
+// It marks the start-up steps it shares with Vellumora, under the same names, for the profile.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -6,24 +7,43 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+
+#include "platform/core/startup_trace.hpp"
 
 static std::string page;
 
 static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer app) {
+  if (event == WEBKIT_LOAD_COMMITTED) platform::startup_mark("load committed");
   if (event != WEBKIT_LOAD_FINISHED) return;
+  platform::startup_mark("load finished");
   std::puts("loaded");
   std::fflush(stdout);
   g_application_quit(G_APPLICATION(app));
 }
 
+static void on_after_paint(GdkFrameClock*, gpointer) {
+  static bool painted = false;
+  if (!std::exchange(painted, true)) platform::startup_mark("first frame painted");
+}
+
+static void on_map(GtkWidget* widget, gpointer) {
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget))
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
+}
+
 static void on_activate(GtkApplication* app, gpointer) {
+  platform::startup_mark("ready begin");
   GtkWidget* window = gtk_application_window_new(app);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 832);
   GtkWidget* view = webkit_web_view_new();
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), app);
   gtk_window_set_child(GTK_WINDOW(window), view);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "about:blank");
+  platform::startup_mark("web view created");
+  g_signal_connect(window, "map", G_CALLBACK(on_map), nullptr);
   gtk_window_present(GTK_WINDOW(window));
+  platform::startup_mark("window created");
 }
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include "config/permissions/permission_table.hpp"
 #include "config/window_icon.hpp"
 #include "platform/core/fatal.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "platform/scripts/page_scripts.hpp"
 
 namespace vellumora::generated {
@@ -61,9 +62,12 @@ platform::ApplicationConfiguration build_application_configuration(platform::Emb
   config.package = platform::PackageDescription{std::string(PRODUCT_NAME), std::move(*version),
                                                 PACKAGE_AUTHORS, PACKAGE_DESCRIPTION, PACKAGE_NAME};
 
+  platform::startup_mark("configuration: settings and assets built");
   config.access.catalogs = build_permission_catalogs();
-  auto table = build_permission_table();
+  platform::startup_mark("configuration: permission catalogues built");
+  auto table = build_permission_table(config.access.catalogs);
   if (!table) platform::fatal(table.error().message);
+  platform::startup_mark("configuration: permission table built");
   config.access.table = std::move(*table);
   for (const auto& [id, scope] : config.access.table.command_scopes)
     config.access.command_scope_cache.emplace(id, std::make_unique<platform::ScopeStore>());
@@ -79,7 +83,10 @@ platform::ApplicationConfiguration build_application_configuration(platform::Emb
 }
 
 platform::ApplicationConfiguration configuration_thread_body(platform::EmbeddedAssetTable assets) {
-  return build_application_configuration(assets);
+  platform::startup_mark("configuration thread begin");
+  auto config = build_application_configuration(assets);
+  platform::startup_mark("configuration thread end");
+  return config;
 }
 
 }  // namespace vellumora::config

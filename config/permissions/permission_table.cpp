@@ -7,8 +7,12 @@
 namespace vellumora::config {
 
 platform::Result<platform::acl::PermissionTable> build_permission_table() {
-  return resolve_capability(build_permission_catalogs(), default_capability(),
-                            REMOTE_ORIGIN_PATTERN);
+  return build_permission_table(build_permission_catalogs());
+}
+
+platform::Result<platform::acl::PermissionTable> build_permission_table(
+    const platform::acl::PermissionCatalogs& catalogs) {
+  return resolve_capability(catalogs, default_capability(), REMOTE_ORIGIN_PATTERN);
 }
 
 }  // namespace vellumora::config

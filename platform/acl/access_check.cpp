@@ -1,6 +1,8 @@
 #include "platform/acl/access_check.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -45,46 +47,80 @@ std::unexpected<Error> refuse(const CallContext& call, std::string_view what) {
   return fail("command " + std::string(call.key) + " " + std::string(what), "acl");
 }
 
+// Whether a matching grant before `position` carries the same scope id.
+bool named_earlier(const std::vector<CommandGrant>& grants, const GrantPositions& matching,
+                   std::size_t position) {
+  for (std::size_t i = 0; i < position; ++i)
+    if (matching.contains(i) && grants[i].scope_id == grants[position].scope_id) return true;
+  return false;
+}
+
 }  // namespace
 
-Result<Admitted> check_access(const PermissionTable& table, const CallContext& call) {
-  // std::map<std::string, ...> has no heterogeneous find without a transparent comparator.
-  const std::string key(call.key);
+void GrantPositions::add(std::size_t position) {
+  if (position < 64) {
+    first_ |= std::uint64_t{1} << position;
+    return;
+  }
+  const std::size_t word = position / 64 - 1;
+  if (rest_.size() <= word) rest_.resize(word + 1);
+  rest_[word] |= std::uint64_t{1} << (position % 64);
+}
 
-  if (auto denied = table.denied.find(key); denied != table.denied.end()) {
+bool GrantPositions::contains(std::size_t position) const {
+  if (position < 64) return (first_ >> position) & 1;
+  const std::size_t word = position / 64 - 1;
+  return word < rest_.size() && ((rest_[word] >> (position % 64)) & 1);
+}
+
+std::size_t GrantPositions::count() const {
+  std::size_t n = static_cast<std::size_t>(std::popcount(first_));
+  for (std::uint64_t word : rest_) n += static_cast<std::size_t>(std::popcount(word));
+  return n;
+}
+
+const CommandGrant& Admitted::grant(std::size_t n) const {
+  for (std::size_t i = 0; i < candidates->size(); ++i)
+    if (matching.contains(i) && n-- == 0) return (*candidates)[i];
+  throw std::out_of_range("no such matching grant");
+}
+
+std::vector<const CommandScope*> Admitted::scopes() const {
+  std::vector<const CommandScope*> scopes;
+  for (std::size_t i = 0; i < candidates->size(); ++i) {
+    const auto& id = (*candidates)[i].scope_id;
+    if (!id || !matching.contains(i) || named_earlier(*candidates, matching, i)) continue;
+    scopes.push_back(&table->command_scopes.at(*id));
+  }
+  if (auto plugin = plugin_of_key(key)) {
+    if (auto scope = table->plugin_scopes.find(*plugin); scope != table->plugin_scopes.end())
+      scopes.push_back(&scope->second);
+  }
+  return scopes;
+}
+
+Result<Admitted> check_access(const PermissionTable& table, const CallContext& call) {
+  if (auto denied = table.denied.find(call.key); denied != table.denied.end()) {
     if (std::ranges::any_of(denied->second,
                             [&](const CommandGrant& g) { return grant_matches(g, call); })) {
       return refuse(call, "denied " + describe_call(call));
     }
   }
 
-  const auto allowed = table.allowed.find(key);
+  const auto allowed = table.allowed.find(call.key);
   if (allowed == table.allowed.end()) return refuse(call, "not found");
 
-  Admitted admitted;
-  std::vector<std::uint64_t> scope_ids;
-  for (const CommandGrant& grant : allowed->second) {
-    if (!grant_matches(grant, call)) continue;
-    admitted.grants.push_back(grant);
-    if (grant.scope_id && std::ranges::find(scope_ids, *grant.scope_id) == scope_ids.end()) {
-      scope_ids.push_back(*grant.scope_id);
-    }
-  }
-  if (admitted.grants.empty()) return refuse(call, "not allowed " + describe_call(call));
+  Admitted admitted{&table, allowed->first, &allowed->second, {}};
+  const std::vector<CommandGrant>& grants = allowed->second;
+  for (std::size_t i = 0; i < grants.size(); ++i)
+    if (grant_matches(grants[i], call)) admitted.matching.add(i);
+  if (admitted.matching.count() == 0) return refuse(call, "not allowed " + describe_call(call));
 
-  for (std::uint64_t id : scope_ids) {
-    const auto scope = table.command_scopes.find(id);
-    if (scope == table.command_scopes.end()) {
-      return refuse(call, "names scope " + std::to_string(id) +
-                              ", which the permission table does not hold");
-    }
-    admitted.scopes.push_back(scope->second);
-  }
-  if (auto plugin = plugin_of_key(call.key)) {
-    if (auto scope = table.plugin_scopes.find(std::string(*plugin));
-        scope != table.plugin_scopes.end()) {
-      admitted.scopes.push_back(scope->second);
-    }
+  for (std::size_t i = 0; i < grants.size(); ++i) {
+    const auto& id = grants[i].scope_id;
+    if (!id || !admitted.matching.contains(i) || table.command_scopes.contains(*id)) continue;
+    return refuse(call, "names scope " + std::to_string(*id) +
+                            ", which the permission table does not hold");
   }
   return admitted;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The check every page command passes before it runs.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +22,35 @@ struct CallContext {
   std::string_view webview_label;
 };
 
+// Positions in one key's grant list. The first 64 are held inline, so only a key with more grants
+// than that costs an allocation to admit.
+class GrantPositions {
+ public:
+  void add(std::size_t position);
+  bool contains(std::size_t position) const;
+  std::size_t count() const;
+
+ private:
+  std::uint64_t first_ = 0;
+  std::vector<std::uint64_t> rest_;
+};
+
+// An admitted call refers into the table rather than copying from it: the configuration holds the
+// table, read-only, for the life of the process, so it outlives every command.
 struct Admitted {
-  std::vector<CommandGrant> grants;  // every matching grant, in table order
+  const PermissionTable* table = nullptr;
+  std::string_view key;                                // the table's own text
+  const std::vector<CommandGrant>* candidates = nullptr;  // every grant under the key
+  GrantPositions matching;                             // those that matched the call
+
+  std::size_t grant_count() const { return matching.count(); }
+  // The n-th matching grant, in table order.
+  const CommandGrant& grant(std::size_t n) const;
+
   // The command scopes named by the matching grants' ids (each id once, in grant order), then the
-  // plugin scope of the key's plugin if the table has one.
-  std::vector<CommandScope> scopes;
+  // plugin scope of the key's plugin if the table has one. Built when asked: only file commands
+  // read them. check_access has made sure every id names a scope.
+  std::vector<const CommandScope*> scopes() const;
 };
 
 // Looks the key up among the denied commands, then among the allowed ones. Refusals (source

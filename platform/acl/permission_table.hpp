@@ -2,6 +2,7 @@
 // The resolved access policy: which caller may run which command in which window, and the scopes
 // that file commands receive. Built once at start-up and read-only afterwards.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,10 +32,11 @@ struct CommandScope {
 };
 
 struct PermissionTable {
-  std::map<std::string, std::vector<CommandGrant>> allowed;  // by command key
-  std::map<std::string, std::vector<CommandGrant>> denied;   // by command key
+  // Transparent comparators: the check looks keys up by view, without making a string.
+  std::map<std::string, std::vector<CommandGrant>, std::less<>> allowed;  // by command key
+  std::map<std::string, std::vector<CommandGrant>, std::less<>> denied;   // by command key
   std::map<std::uint64_t, CommandScope> command_scopes;
-  std::map<std::string, CommandScope> plugin_scopes;         // by plugin name
+  std::map<std::string, CommandScope, std::less<>> plugin_scopes;         // by plugin name
 };
 
 // "plugin:" + plugin + "|" + command for a plugin's or core facility's command; the bare command

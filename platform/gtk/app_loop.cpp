@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/app/configuration.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -53,6 +54,7 @@ GtkBackend::GtkBackend() = default;
 GtkBackend::~GtkBackend() = default;
 
 Result<void> GtkBackend::open(const AppSettings& settings) {
+  startup_mark("backend open begin");
   apply_renderer_workarounds();
   const auto& windows = settings.app.windows;
   if (!windows.empty() && windows.front().theme == Theme::light) keep_light_theme_variable();
@@ -64,6 +66,7 @@ Result<void> GtkBackend::open(const AppSettings& settings) {
                     (display ? std::string(" at ") + display : ": neither DISPLAY nor WAYLAND_DISPLAY is set"),
                 "gtk");
   }
+  startup_mark("gtk initialised");
   std::string id = settings.identifier.empty() ? "app.vellumora.shell" : settings.identifier;
   app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
   GError* error = nullptr;
@@ -72,6 +75,7 @@ Result<void> GtkBackend::open(const AppSettings& settings) {
     g_clear_error(&error);
     return fail("cannot register the application " + id + ": " + cause, "gtk");
   }
+  startup_mark("application registered");
   return {};
 }
 
@@ -106,9 +110,11 @@ int GtkBackend::run(BackendEvents events, std::vector<std::string> launch_args,
 
 void GtkBackend::start_ready(std::vector<std::string> urls) {
   ready_done_ = true;
+  startup_mark("ready begin");
   // The application lives as long as it has windows; hold it across the ready step.
   g_application_hold(G_APPLICATION(app_.get()));
   ready_(std::move(urls));
+  startup_mark("ready end");
   g_application_release(G_APPLICATION(app_.get()));
 }
 

@@ -66,12 +66,14 @@ class GtkBackend final : public Backend {
   bool on_user_message(WebKitWebView* view, WebKitUserMessage* message);  // true: taken
   void on_window_closed(GtkWindow* window);
   void on_menu_action(std::string id);
+  void on_first_frame();
   const EmbeddedAssetMap* assets() const { return assets_; }
   GtkApplication* application() const { return app_.get(); }
   std::optional<std::string> label_of(WebKitWebView* view) const;
 
  private:
   void start_ready(std::vector<std::string> urls);
+  void fill_deferred_submenus();
   void publish_badge(const std::optional<std::string>& label);
   // What the dock was last told: a count, or none for a hidden badge. Unset before the first.
   std::optional<std::optional<long long>> published_badge_;
@@ -87,6 +89,11 @@ class GtkBackend final : public Backend {
   std::map<std::string, WebviewEntry, std::less<>> webviews_;
   std::vector<Owned<GSimpleAction>> menu_actions_;
   Owned<GMenu> menubar_;
+  // GTK builds the widgets of every submenu with the bar. Until a window has shown its first
+  // frame the bar's submenus stay empty, and their items wait here: a submenu of the bar, and
+  // what it is to hold.
+  bool first_frame_shown_ = false;
+  std::vector<std::pair<Owned<GMenu>, Owned<GMenu>>> deferred_submenus_;
 
  public:
   // ---- Window, web-view, dialog and opener services: window_ops.cpp, dialogs.cpp, opener.cpp,
@@ -115,8 +122,10 @@ std::string light_theme_name(std::string_view theme);
 // The editing items' keys on a window, acting only when the page leaves the key alone.
 void add_editing_shortcuts(GtkWidget* window);
 
-// Menu model → GMenu, with the actions the model's items trigger.
+// Menu model → GMenu, with the actions the model's items trigger. With `deferred`, the bar's
+// submenus are left empty and their items go there instead.
 Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,
-                         std::vector<Owned<GSimpleAction>>& actions);
+                         std::vector<Owned<GSimpleAction>>& actions,
+                         std::vector<std::pair<Owned<GMenu>, Owned<GMenu>>>* deferred = nullptr);
 
 }  // namespace platform::gtk

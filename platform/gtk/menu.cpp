@@ -1,5 +1,9 @@
 // The application menu: a GMenu menubar on the application's windows, with application actions
 // and accelerators. Items with no equivalent here (Services, Hide Others, Show All) are left out.
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -196,14 +200,42 @@ void add_editing_shortcuts(GtkWidget* window) {
 }
 
 Owned<GMenu> build_gmenu(GtkBackend& backend, const menu::Menu& menu,
-                         std::vector<Owned<GSimpleAction>>& actions) {
+                         std::vector<Owned<GSimpleAction>>& actions,
+                         std::vector<std::pair<Owned<GMenu>, Owned<GMenu>>>* deferred) {
   Owned<GMenu> bar(g_menu_new());
   for (const auto& submenu : menu.submenus) {
     Owned<GMenu> child(g_menu_new());
     add_entries(backend, child.get(), submenu.entries, actions);
-    g_menu_append_submenu(bar.get(), submenu.title.c_str(), G_MENU_MODEL(child.get()));
+    if (!deferred) {
+      g_menu_append_submenu(bar.get(), submenu.title.c_str(), G_MENU_MODEL(child.get()));
+      continue;
+    }
+    Owned<GMenu> shown(g_menu_new());
+    g_menu_append_submenu(bar.get(), submenu.title.c_str(), G_MENU_MODEL(shown.get()));
+    deferred->emplace_back(std::move(shown), std::move(child));
   }
   return bar;
+}
+
+void GtkBackend::fill_deferred_submenus() {
+  for (auto& [shown, items] : std::exchange(deferred_submenus_, {})) {
+    const int n = g_menu_model_get_n_items(G_MENU_MODEL(items.get()));
+    for (int i = 0; i < n; ++i) {
+      Owned<GMenuItem> item(g_menu_item_new_from_model(G_MENU_MODEL(items.get()), i));
+      g_menu_append_item(shown.get(), item.get());
+    }
+  }
+}
+
+void GtkBackend::on_first_frame() {
+  if (std::exchange(first_frame_shown_, true)) return;
+  startup_mark("first frame painted");
+  g_idle_add(+[](gpointer self) {
+               static_cast<GtkBackend*>(self)->fill_deferred_submenus();
+               startup_mark("menu items filled in");
+               return G_SOURCE_REMOVE;
+             },
+             this);
 }
 
 void GtkBackend::on_menu_action(std::string id) {
@@ -212,6 +244,7 @@ void GtkBackend::on_menu_action(std::string id) {
 
 Result<void> GtkBackend::install_menu(const menu::Menu& menu) {
   if (!app_) return fail("the application is not running", "gtk");
+  startup_mark("menu install begin");
   GtkApplication* app = app_.get();
   if (!g_action_map_lookup_action(G_ACTION_MAP(app), "custom")) {
     Owned<GSimpleAction> custom(g_simple_action_new("custom", G_VARIANT_TYPE_STRING));
@@ -222,12 +255,18 @@ Result<void> GtkBackend::install_menu(const menu::Menu& menu) {
     g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(custom.get()));
     menu_actions_.push_back(std::move(custom));
   }
-  menubar_ = build_gmenu(*this, menu, menu_actions_);
+  // Only a window about to show its first frame waits for the items; otherwise they go in now.
+  const bool defer = !first_frame_shown_ && std::ranges::any_of(windows_, [](const auto& entry) {
+    return gtk_widget_get_visible(GTK_WIDGET(entry.second.window));
+  });
+  deferred_submenus_.clear();
+  menubar_ = build_gmenu(*this, menu, menu_actions_, defer ? &deferred_submenus_ : nullptr);
   for (auto& [label, entry] : windows_) {
     if (entry.menubar) gtk_box_remove(entry.content, entry.menubar);
     entry.menubar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menubar_.get()));
     gtk_box_prepend(entry.content, entry.menubar);
   }
+  startup_mark("menu installed");
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/assets/local_origin.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
 #include "platform/process/fd.hpp"
@@ -237,7 +238,10 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
 
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
                      auto* b = static_cast<GtkBackend*>(self);
-                     if (event != WEBKIT_LOAD_FINISHED || !b->load_finished_hook) return;
+                     if (event == WEBKIT_LOAD_COMMITTED) startup_mark("load committed");
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     startup_mark("load finished");
+                     if (!b->load_finished_hook) return;
                      auto label = b->label_of(v);
                      const char* uri = webkit_web_view_get_uri(v);
                      if (label) b->load_finished_hook(*label, uri ? uri : "");

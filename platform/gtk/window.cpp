@@ -1,5 +1,6 @@
 // Windows: one GtkApplicationWindow holding one web view, both under the window's label.
 #include "platform/app/configuration.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -71,6 +72,19 @@ void apply_icon(GtkWindow* window, const char* application_id, const Icon* icon)
   g_signal_connect_after(window, "realize", G_CALLBACK(show_builtin_icon), const_cast<Icon*>(icon));
 }
 
+void watch_first_frame(GtkWindow* window, GtkBackend& backend) {
+  g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+                     if (!clock) return;
+                     g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer owner) {
+                                        g_signal_handlers_disconnect_by_data(c, owner);
+                                        static_cast<GtkBackend*>(owner)->on_first_frame();
+                                      }),
+                                      self);
+                   }),
+                   &backend);
+}
+
 }  // namespace
 
 std::string light_theme_name(std::string_view theme) {
@@ -85,6 +99,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   if (windows_.contains(settings.label) || webviews_.contains(settings.label))
     return fail("a window labelled \"" + settings.label + "\" already exists", "gtk");
   if (!app_) return fail("the application is not running", "gtk");
+  startup_mark("window create begin");
   auto module_dir = web_process_module_dir();
   if (!module_dir) return std::unexpected(module_dir.error());
   if (content.assets) assets_ = content.assets;
@@ -103,6 +118,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   apply_icon(window, g_application_get_application_id(G_APPLICATION(app_.get())), content.window_icon);
 
   WebKitWebView* view = make_webview(*this, settings, content, *module_dir, scheme_registered_);
+  startup_mark("web view created");
   // The menu bar is a widget of our own above the web view: GtkApplicationWindow's automatic
   // one does not appear when the menu is installed after the window is shown.
   GtkBox* box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
@@ -127,7 +143,9 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
   webviews_.emplace(settings.label, WebviewEntry{settings.label, view});
   if (settings.maximized) gtk_window_maximize(window);
   if (settings.fullscreen) gtk_window_fullscreen(window);
+  watch_first_frame(window, *this);
   if (settings.visible) gtk_window_present(window);
+  startup_mark("window created");
   return {};
 }
 
@@ -137,6 +155,8 @@ void GtkBackend::on_window_closed(GtkWindow* window) {
     std::string label = it->first;
     std::erase_if(webviews_, [&](const auto& view) { return view.second.window == label; });
     windows_.erase(it);
+    // Closed before it was painted: nothing waits for a frame any more.
+    fill_deferred_submenus();
     return;
   }
 }

@@ -127,6 +127,8 @@ std::string Url::pathname() const {
   return out;
 }
 
+void Url::append_pathname(std::string& out) const { append_path(out, path); }
+
 std::string Url::search() const {
   if (!query || query->empty()) return {};
   return "?" + *query;

@@ -72,6 +72,7 @@ struct Url {
   std::string hostname() const;
   std::string port() const;
   std::string pathname() const;
+  void append_pathname(std::string& out) const;  // for a caller that reuses its buffer
   std::string search() const;
   std::string hash() const;
 

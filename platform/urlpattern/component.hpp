@@ -1,5 +1,6 @@
 #pragma once
 // One compiled component of a pattern: its pattern string, its RE2 program and group names.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,11 +16,22 @@ class RE2;
 
 namespace platform::urlpattern {
 
+class LazyRegexp;
+
+// A component that is fixed text, optionally followed by one plain "*" (as in "https", "*" and
+// "/*", most of what patterns hold), is tested without its RE2 program: building that program
+// costs far more than the test.
+struct PlainShape {
+  std::string text;
+  bool wildcard_tail = false;
+};
+
 struct Component {
   std::string pattern_string;
-  std::shared_ptr<const re2::RE2> regexp;
+  std::optional<PlainShape> plain;
+  // Built when compiled, or on first use for a plain component.
+  std::shared_ptr<LazyRegexp> regexp;
   std::vector<std::string> group_names;
-  std::vector<bool> empty_means_unmatched;  // per group, see Re2Translation
   bool has_regexp_groups = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/urlpattern/url_pattern.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "platform/urlpattern/canonicalize.hpp"
 #include "platform/urlpattern/component.hpp"
@@ -72,11 +73,37 @@ constexpr std::array<Binding, 8> bindings = {{
     {&UrlPattern::Compiled::hash, &Inputs::hash, &UrlPatternResult::hash},
 }};
 
-bool test_inputs(const UrlPattern::Compiled& c, const Inputs& in) {
-  for (const Binding& b : bindings) {
-    if (!matches(c.*b.component, in.*b.input)) return false;
+// The eight components in the order of `bindings`.
+using ComponentViews = std::array<std::string_view, bindings.size()>;
+
+bool test_views(const UrlPattern::Compiled& c, const ComponentViews& in) {
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    if (!matches(c.*bindings[i].component, in[i])) return false;
   }
   return true;
+}
+
+bool test_inputs(const UrlPattern::Compiled& c, const Inputs& in) {
+  ComponentViews views;
+  for (std::size_t i = 0; i < bindings.size(); ++i) views[i] = in.*bindings[i].input;
+  return test_views(c, views);
+}
+
+std::string_view view_or_empty(const std::optional<std::string>& text) {
+  return text ? std::string_view(*text) : std::string_view();
+}
+
+// Every page command tests its page's URL: the components are viewed in place, and the path,
+// which the URL keeps as segments, is joined into a buffer that the thread reuses.
+bool test_url(const UrlPattern::Compiled& c, const url::Url& u) {
+  thread_local std::string pathname;
+  pathname.clear();
+  u.append_pathname(pathname);
+  char port[8];
+  char* port_end = u.port_ ? std::to_chars(port, port + sizeof port, *u.port_).ptr : port;
+  return test_views(c, {u.scheme, u.username_, u.password_, view_or_empty(u.host_),
+                        std::string_view(port, static_cast<std::size_t>(port_end - port)), pathname,
+                        view_or_empty(u.query), view_or_empty(u.fragment)});
 }
 
 std::optional<UrlPatternResult> exec_inputs(const UrlPattern::Compiled& c, Inputs in) {
@@ -165,7 +192,7 @@ bool UrlPattern::test(std::string_view url, std::optional<std::string_view> base
   auto in = inputs_of(url, base);
   return in && test_inputs(*compiled_, *in);
 }
-bool UrlPattern::test(const url::Url& url) const { return test_inputs(*compiled_, inputs_of(url)); }
+bool UrlPattern::test(const url::Url& url) const { return test_url(*compiled_, url); }
 bool UrlPattern::test(const UrlPatternInit& input) const {
   auto in = inputs_of(input);
   return in && test_inputs(*compiled_, *in);

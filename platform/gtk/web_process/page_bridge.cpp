@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/acl/page_admission.hpp"
+#include "platform/core/startup_trace.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
 
 namespace {
@@ -217,7 +218,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   document.admitted = settings->admission.admits(document.url);
   if (!document.admitted) return;
   document.context = webkit_frame_get_js_context_for_script_world(frame, world);
+  platform::startup_mark("web process: page scripts install begin");
   install(document.context, DocumentRef{webkit_web_page_get_id(page), document.generation});
+  platform::startup_mark("web process: page scripts installed");
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
@@ -254,6 +257,7 @@ std::vector<std::string> strings_of(GVariant* init, const char* key) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
     WebKitWebProcessExtension* ext, const GVariant* user_data) {
+  platform::startup_mark("web process: module initialise begin");
   auto* init = const_cast<GVariant*>(user_data);
   if (!init || !g_variant_is_of_type(init, G_VARIANT_TYPE_VARDICT)) return;  // no settings: no page API anywhere
   auto admission = platform::acl::compile_page_admission(strings_of(init, platform::gtk::bridge::INIT_PATTERNS));
@@ -268,4 +272,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
                      g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
                    }),
                    nullptr);
+  platform::startup_mark("web process: module initialised");
 }

@@ -24,9 +24,9 @@ std::string shown_path(std::string_view path) {
 Result<paths::PathScope> scope_of(const CommandCall& request) {
   std::vector<Json> allow, deny;
   if (request.access) {
-    for (const auto& scope : request.access->scopes) {
-      allow.insert(allow.end(), scope.allow.begin(), scope.allow.end());
-      deny.insert(deny.end(), scope.deny.begin(), scope.deny.end());
+    for (const auto* scope : request.access->scopes()) {
+      allow.insert(allow.end(), scope->allow.begin(), scope->allow.end());
+      deny.insert(deny.end(), scope->deny.begin(), scope->deny.end());
     }
   }
   auto scope = paths::compile_scope(allow, deny, request.webview.app().config().settings.identifier);

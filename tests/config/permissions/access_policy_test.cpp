@@ -27,6 +27,12 @@ using ::testing::HasSubstr;
 const std::string kOrigin = "https://vellumora.example";
 constexpr std::string_view kHttps = "https://";
 
+std::vector<CommandScope> scope_values(const Admitted& admitted) {
+  std::vector<CommandScope> values;
+  for (const CommandScope* scope : admitted.scopes()) values.push_back(*scope);
+  return values;
+}
+
 // The studio's host, taken from the origin so that the cases follow the build setting.
 std::string studio_host() { return kOrigin.substr(kHttps.size()); }
 
@@ -77,7 +83,7 @@ TEST_F(AccessPolicyTest, StudioPagesInWindowMainMayCallEveryKey) {
     for (const auto& [key, grants] : table_->allowed) {
       auto admitted = remote_call(key, page);
       ASSERT_TRUE(admitted) << page << " " << key << ": " << admitted.error().message;
-      EXPECT_GE(admitted->grants.size(), 1u);
+      EXPECT_GE(admitted->grant_count(), 1u);
     }
   }
 }
@@ -158,10 +164,10 @@ TEST_F(AccessPolicyTest, KeysWithTwoPairsAdmitTheSameCalls) {
   for (const std::string key : {"plugin:dialog|message", "plugin:event|listen"}) {
     auto local = local_call(key);
     ASSERT_TRUE(local);
-    EXPECT_EQ(local->grants.size(), 2u);
+    EXPECT_EQ(local->grant_count(), 2u);
     auto remote = remote_call(key, kOrigin + "/");
     ASSERT_TRUE(remote);
-    EXPECT_EQ(remote->grants.size(), 2u);
+    EXPECT_EQ(remote->grant_count(), 2u);
     EXPECT_FALSE(local_call(key, "other"));
   }
 }
@@ -184,17 +190,17 @@ TEST_F(AccessPolicyTest, FileCommandsReceiveTheirScopes) {
       const std::string key = "plugin:fs|" + c.command;
       auto admitted = local ? local_call(key) : remote_call(key, kOrigin + "/films");
       ASSERT_TRUE(admitted) << key;
-      ASSERT_EQ(admitted->grants.size(), 1u) << key;
-      EXPECT_EQ(admitted->grants[0].scope_id, c.scope_id) << key;
+      ASSERT_EQ(admitted->grant_count(), 1u) << key;
+      EXPECT_EQ(admitted->grant(0).scope_id, c.scope_id) << key;
       const std::vector<CommandScope> expected =
           c.scope_id ? std::vector<CommandScope>{folders, empty} : std::vector<CommandScope>{empty};
-      EXPECT_EQ(admitted->scopes, expected) << key;
+      EXPECT_EQ(scope_values(*admitted), expected) << key;
     }
   }
   // A program command has no plugin and therefore no plugin scope.
   auto own = local_call("claude_generate");
   ASSERT_TRUE(own);
-  EXPECT_TRUE(own->scopes.empty());
+  EXPECT_TRUE(own->scopes().empty());
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ CommandGrant remote_grant() {
 
 CommandScope scope_of(std::string_view path) { return {{Json{{"path", path}}}, {}}; }
 
+std::vector<CommandScope> scope_values(const Admitted& admitted) {
+  std::vector<CommandScope> values;
+  for (const CommandScope* scope : admitted.scopes()) values.push_back(*scope);
+  return values;
+}
+
 CallContext local_call(std::string_view key, std::string_view window = "main",
                        std::string_view webview = "main") {
   return CallContext{key, true, nullptr, window, webview};
@@ -57,9 +63,9 @@ TEST(AccessCheck, AdmitsOnlyMatchingOriginAndLabels) {
 
   auto admitted = check_access(table, local_call("k"));
   ASSERT_TRUE(admitted);
-  ASSERT_EQ(admitted->grants.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<LocalOrigin>(admitted->grants[0].origin));
-  EXPECT_TRUE(admitted->scopes.empty());
+  ASSERT_EQ(admitted->grant_count(), 1u);
+  EXPECT_TRUE(std::holds_alternative<LocalOrigin>(admitted->grant(0).origin));
+  EXPECT_TRUE(admitted->scopes().empty());
 
   auto other_window = check_access(table, local_call("k", "settings", "main"));
   ASSERT_FALSE(other_window);
@@ -111,16 +117,37 @@ TEST(AccessCheck, CollectsScopesOfMatchingGrantsThenThePluginScope) {
 
   auto admitted = check_access(table, local_call(key));
   ASSERT_TRUE(admitted);
-  EXPECT_EQ(admitted->grants.size(), 4u);
+  EXPECT_EQ(admitted->grant_count(), 4u);
   const std::vector<CommandScope> expected = {scope_of("$DESKTOP/**"), scope_of("$DOWNLOAD/**"),
                                               scope_of("$TEMP/**")};
-  EXPECT_EQ(admitted->scopes, expected);
+  EXPECT_EQ(scope_values(*admitted), expected);
 
   // A bare key has no plugin and so no plugin scope.
   table.allowed["claude_status"] = {local_grant({"main"})};
   auto bare = check_access(table, local_call("claude_status"));
   ASSERT_TRUE(bare);
-  EXPECT_TRUE(bare->scopes.empty());
+  EXPECT_TRUE(bare->scopes().empty());
+}
+
+// The first 64 positions are held inline and the rest apart: grants on both sides of the seam.
+TEST(AccessCheck, KeysWithManyGrantsKeepTheirMatchesInOrder) {
+  PermissionTable table;
+  std::vector<CommandGrant>& grants = table.allowed["plugin:fs|write"];
+  for (std::uint64_t i = 0; i < 200; ++i) grants.push_back(local_grant({"other"}, {}, i));
+  for (std::uint64_t i : {0u, 63u, 64u, 130u, 199u}) {
+    grants[i] = local_grant({"main"}, {}, i);
+    table.command_scopes[i] = scope_of("$HOME/" + std::to_string(i));
+  }
+  grants[131] = local_grant({"main"}, {}, 64);  // an id named again adds no scope
+
+  auto admitted = check_access(table, local_call("plugin:fs|write"));
+  ASSERT_TRUE(admitted);
+  ASSERT_EQ(admitted->grant_count(), 6u);
+  const std::vector<std::uint64_t> ids = {0, 63, 64, 130, 64, 199};
+  for (std::size_t n = 0; n < ids.size(); ++n) EXPECT_EQ(admitted->grant(n).scope_id, ids[n]) << n;
+  const std::vector<CommandScope> expected = {scope_of("$HOME/0"), scope_of("$HOME/63"), scope_of("$HOME/64"),
+                                              scope_of("$HOME/130"), scope_of("$HOME/199")};
+  EXPECT_EQ(scope_values(*admitted), expected);
 }
 
 TEST(AccessCheck, RefusesAGrantWhoseScopeIsMissing) {
