@@ -51,7 +51,9 @@ void keep_light_theme_variable() {
 }  // namespace
 
 GtkBackend::GtkBackend() = default;
-GtkBackend::~GtkBackend() = default;
+GtkBackend::~GtkBackend() {
+  if (fill_source_ != 0) g_source_remove(fill_source_);  // it would reach a backend that is gone
+}
 
 Result<void> GtkBackend::open(const AppSettings& settings) {
   startup_mark("backend open begin");

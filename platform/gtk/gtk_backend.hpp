@@ -94,6 +94,7 @@ class GtkBackend final : public Backend {
   // what it is to hold.
   bool first_frame_shown_ = false;
   std::vector<std::pair<Owned<GMenu>, Owned<GMenu>>> deferred_submenus_;
+  guint fill_source_ = 0;  // the idle source that fills the deferred submenus, while pending
 
  public:
   // ---- Window, web-view, dialog and opener services: window_ops.cpp, dialogs.cpp, opener.cpp,

@@ -230,12 +230,14 @@ void GtkBackend::fill_deferred_submenus() {
 void GtkBackend::on_first_frame() {
   if (std::exchange(first_frame_shown_, true)) return;
   startup_mark("first frame painted");
-  g_idle_add(+[](gpointer self) {
-               static_cast<GtkBackend*>(self)->fill_deferred_submenus();
-               startup_mark("menu items filled in");
-               return G_SOURCE_REMOVE;
-             },
-             this);
+  fill_source_ = g_idle_add(+[](gpointer self) {
+                              auto* backend = static_cast<GtkBackend*>(self);
+                              backend->fill_source_ = 0;
+                              backend->fill_deferred_submenus();
+                              startup_mark("menu items filled in");
+                              return G_SOURCE_REMOVE;
+                            },
+                            this);
 }
 
 void GtkBackend::on_menu_action(std::string id) {
