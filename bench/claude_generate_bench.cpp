@@ -34,18 +34,18 @@ namespace {
 using vellumora::claude::ClaudeGenerateRequest;
 using Clock = std::chrono::steady_clock;
 
-const ClaudeGenerateRequest kRequest{"You write scenes.", "Write scene one.", "sonnet", "bench"};
+const ClaudeGenerateRequest REQUEST{"You write scenes.", "Write scene one.", "sonnet", "bench"};
 
-// kRequest, or with a task text of `user_bytes` bytes when that is not 0.
+// REQUEST, or with a task text of `user_bytes` bytes when that is not 0.
 ClaudeGenerateRequest sized_request(std::size_t user_bytes) {
-  ClaudeGenerateRequest request = kRequest;
+  ClaudeGenerateRequest request = REQUEST;
   if (user_bytes != 0) request.user = std::string(user_bytes, 'w');
   return request;
 }
 
 // Starts one call as the dispatcher does; `answered` hears its outcome.
 void start_generate(std::promise<bool>& answered,
-                    const ClaudeGenerateRequest& request = kRequest) {
+                    const ClaudeGenerateRequest& request = REQUEST) {
   platform::Json args = {{"request",
                           {{"system", request.system},
                            {"user", request.user},
@@ -57,7 +57,7 @@ void start_generate(std::promise<bool>& answered,
 }
 
 // One call; waits for its answer.
-bool call_generate(const ClaudeGenerateRequest& request = kRequest) {
+bool call_generate(const ClaudeGenerateRequest& request = REQUEST) {
   std::promise<bool> answered;
   auto seen = answered.get_future();
   start_generate(answered, request);
@@ -65,7 +65,7 @@ bool call_generate(const ClaudeGenerateRequest& request = kRequest) {
 }
 
 // The same three children, started directly, the task text passed the same way.
-bool bare_spawns(const ClaudeGenerateRequest& request = kRequest) {
+bool bare_spawns(const ClaudeGenerateRequest& request = REQUEST) {
   const std::string program = FAKE_CLAUDE_PATH;
   auto version = platform::process::run({program, {"--version"}, {}, std::nullopt, std::nullopt});
   auto sign_in = platform::process::run({program, {"auth", "status"},

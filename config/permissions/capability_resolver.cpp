@@ -19,7 +19,7 @@ using platform::acl::PermissionCatalogs;
 using platform::acl::PermissionGroup;
 using platform::acl::PermissionRule;
 
-constexpr std::string_view kCorePrefix = "core:";
+constexpr std::string_view CORE_PREFIX = "core:";
 
 struct Reference {
   std::string_view catalog;
@@ -42,7 +42,7 @@ std::optional<Reference> split_qualified(std::string_view text) {
 
 std::optional<std::string_view> plugin_name(std::string_view catalog) {
   if (catalog == APP_CATALOG) return std::nullopt;
-  if (catalog.starts_with(kCorePrefix)) return catalog.substr(kCorePrefix.size());
+  if (catalog.starts_with(CORE_PREFIX)) return catalog.substr(CORE_PREFIX.size());
   return catalog;
 }
 

@@ -15,7 +15,7 @@ using platform::Json;
 using platform::acl::PermissionCatalog;
 using Names = std::vector<std::string_view>;
 
-const Names kCommands = {
+const Names COMMANDS = {
     "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read",
     "read_dir", "read_file", "read_text_file", "read_text_file_lines",
     "read_text_file_lines_next", "remove", "rename", "seek", "size",
@@ -28,7 +28,7 @@ struct Bundle {
 };
 
 // The first two end with a scope rule's identifier, carried as a command name like the others.
-const std::vector<Bundle> kBundles = {
+const std::vector<Bundle> BUNDLES = {
     {"create-app-specific-dirs", {"mkdir", "scope-app-index"}},
     {"read-app-specific-dirs-recursive",
      {"read_dir", "read_file", "read_text_file", "read_text_file_lines",
@@ -50,16 +50,16 @@ const std::vector<Bundle> kBundles = {
       "write_text_file"}},
 };
 
-const Names kEmptyRules = {"deny-webview-data-linux", "deny-webview-data-windows", "scope"};
+const Names EMPTY_RULES = {"deny-webview-data-linux", "deny-webview-data-windows", "scope"};
 
-const Names kDirectoryBases = {
+const Names DIRECTORY_BASES = {
     "appcache", "appconfig", "appdata", "applocaldata", "applog", "audio",    "cache",
     "config",   "data",      "desktop", "document",     "download", "exe",    "font",
     "home",     "localdata", "log",     "picture",      "public",   "resource", "runtime",
     "temp",     "template",  "video"};
 
 // The base "app" stands for these application directories, in this order.
-const Names kAppBases = {"appconfig", "appdata", "applocaldata", "appcache", "applog"};
+const Names APP_BASES = {"appconfig", "appdata", "applocaldata", "appcache", "applog"};
 
 std::string path_variable(std::string_view base) {
   std::string variable = "$";
@@ -101,19 +101,19 @@ void add_base_groups(PermissionCatalog& fs, std::string_view base) {
 
 PermissionCatalog fs_catalog() {
   PermissionCatalog fs;
-  add_command_rules(fs, kCommands);
+  add_command_rules(fs, COMMANDS);
   add_rule(fs, allow_rule("read_text_file_lines"),
            {"read_text_file_lines", "read_text_file_lines_next"});
   add_rule(fs, allow_rule("write_file"), {"write_file", "open", "write"});
 
-  for (std::string_view identifier : kEmptyRules) add_rule(fs, std::string(identifier), {});
-  for (const Bundle& bundle : kBundles) {
+  for (std::string_view identifier : EMPTY_RULES) add_rule(fs, std::string(identifier), {});
+  for (const Bundle& bundle : BUNDLES) {
     add_rule(fs, std::string(bundle.identifier), texts(bundle.commands));
   }
 
-  add_scope_rules(fs, "app", kAppBases);
+  add_scope_rules(fs, "app", APP_BASES);
   add_base_groups(fs, "app");
-  for (std::string_view base : kDirectoryBases) {
+  for (std::string_view base : DIRECTORY_BASES) {
     add_scope_rules(fs, base, Names{base});
     add_base_groups(fs, base);
   }

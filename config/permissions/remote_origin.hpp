@@ -11,7 +11,7 @@
 namespace vellumora::config {
 
 namespace detail {
-inline constexpr auto remote_origin_pattern_chars = [] {
+inline constexpr auto REMOTE_ORIGIN_PATTERN_CHARS = [] {
   std::array<char, PRODUCTION_ORIGIN.size() + 2> chars{};
   std::ranges::copy(PRODUCTION_ORIGIN, chars.begin());
   chars[PRODUCTION_ORIGIN.size()] = '/';
@@ -22,8 +22,8 @@ inline constexpr auto remote_origin_pattern_chars = [] {
 
 // Every page of the studio: PRODUCTION_ORIGIN followed by "/*", as a URL Pattern constructor
 // string. Derived here so that it can never be configured apart from the origin.
-inline constexpr std::string_view REMOTE_ORIGIN_PATTERN{detail::remote_origin_pattern_chars.data(),
-                                                        detail::remote_origin_pattern_chars.size()};
+inline constexpr std::string_view REMOTE_ORIGIN_PATTERN{detail::REMOTE_ORIGIN_PATTERN_CHARS.data(),
+                                                        detail::REMOTE_ORIGIN_PATTERN_CHARS.size()};
 
 // A fresh compilation of REMOTE_ORIGIN_PATTERN with its own copy of the text.
 platform::Result<platform::acl::RemoteOrigin> build_remote_origin_pattern();

@@ -8,8 +8,8 @@
 namespace platform::acl {
 namespace {
 
-constexpr char32_t kAnyRun = 0x110000;
-constexpr char32_t kAnyOne = 0x110001;
+constexpr char32_t ANY_RUN = 0x110000;
+constexpr char32_t ANY_ONE = 0x110001;
 
 }  // namespace
 
@@ -24,12 +24,12 @@ Result<LabelPattern> compile_label_pattern(std::string_view text) {
     if (c == U'*') {
       pattern.literal = false;
       // A run of stars means the same as one.
-      if (pattern.program.empty() || pattern.program.back() != kAnyRun) {
-        pattern.program.push_back(kAnyRun);
+      if (pattern.program.empty() || pattern.program.back() != ANY_RUN) {
+        pattern.program.push_back(ANY_RUN);
       }
     } else if (c == U'?') {
       pattern.literal = false;
-      pattern.program.push_back(kAnyOne);
+      pattern.program.push_back(ANY_ONE);
     } else {
       pattern.program.push_back(c);
     }
@@ -50,10 +50,10 @@ bool matches(const LabelPattern& pattern, std::string_view label) {
   std::optional<std::size_t> star;
   std::size_t resume = 0;
   while (s < subject.size()) {
-    if (p < program.size() && program[p] == kAnyRun) {
+    if (p < program.size() && program[p] == ANY_RUN) {
       star = p++;
       resume = s;
-    } else if (p < program.size() && (program[p] == kAnyOne || program[p] == subject[s])) {
+    } else if (p < program.size() && (program[p] == ANY_ONE || program[p] == subject[s])) {
       ++p;
       ++s;
     } else if (star) {
@@ -63,7 +63,7 @@ bool matches(const LabelPattern& pattern, std::string_view label) {
       return false;
     }
   }
-  while (p < program.size() && program[p] == kAnyRun) ++p;
+  while (p < program.size() && program[p] == ANY_RUN) ++p;
   return p == program.size();
 }
 

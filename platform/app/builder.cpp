@@ -23,7 +23,7 @@ std::string make_invoke_key() {
     if (n < 0) fatal("the system's entropy source failed");
     got += static_cast<std::size_t>(n);
   }
-  static constexpr char alphabet[] =
+  static constexpr char ALPHABET[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string key;
   std::uint32_t acc = 0;
@@ -33,10 +33,10 @@ std::string make_invoke_key() {
     bits += 8;
     while (bits >= 6) {
       bits -= 6;
-      key += alphabet[(acc >> bits) & 63];
+      key += ALPHABET[(acc >> bits) & 63];
     }
   }
-  if (bits > 0) key += alphabet[(acc << (6 - bits)) & 63];
+  if (bits > 0) key += ALPHABET[(acc << (6 - bits)) & 63];
   return key;
 }
 

@@ -67,10 +67,10 @@ struct Target {
 };
 
 Target split_command(const std::string& cmd) {
-  static constexpr std::string_view prefix = "plugin:";
-  if (cmd.starts_with(prefix)) {
-    auto bar = cmd.find('|', prefix.size());
-    if (bar != std::string::npos) return {cmd.substr(prefix.size(), bar - prefix.size()), cmd.substr(bar + 1)};
+  static constexpr std::string_view PREFIX = "plugin:";
+  if (cmd.starts_with(PREFIX)) {
+    auto bar = cmd.find('|', PREFIX.size());
+    if (bar != std::string::npos) return {cmd.substr(PREFIX.size(), bar - PREFIX.size()), cmd.substr(bar + 1)};
   }
   return {std::nullopt, cmd};
 }

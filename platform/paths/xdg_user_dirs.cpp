@@ -24,10 +24,10 @@ std::optional<std::string> quoted(std::string_view value) {
 }
 
 std::optional<std::string> expanded(const std::string& value, std::string_view home) {
-  static constexpr std::string_view home_var = "$HOME";
-  if (value.starts_with(home_var) &&
-      (value.size() == home_var.size() || value[home_var.size()] == '/'))
-    return std::string(home) + value.substr(home_var.size());
+  static constexpr std::string_view HOME_VAR = "$HOME";
+  if (value.starts_with(HOME_VAR) &&
+      (value.size() == HOME_VAR.size() || value[HOME_VAR.size()] == '/'))
+    return std::string(home) + value.substr(HOME_VAR.size());
   if (value.starts_with('/')) return value;
   return std::nullopt;
 }

@@ -13,9 +13,9 @@ namespace {
 
 // ICU always checks hyphens and DNS lengths; these bits are what a non-strict domain to ASCII
 // does not check (CheckHyphens is off, VerifyDnsLength follows beStrict).
-constexpr std::uint32_t kHyphenErrors =
+constexpr std::uint32_t HYPHEN_ERRORS =
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-constexpr std::uint32_t kLengthErrors =
+constexpr std::uint32_t LENGTH_ERRORS =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
 // One immutable ICU service per strictness, shared by all threads.
@@ -130,8 +130,8 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
     if (!convert(idna, Conversion::ToAscii, false, domain, result, errors)) {
       return fail("domain could not be converted to ASCII", "url");
     }
-    std::uint32_t ignored = kHyphenErrors;
-    if (!be_strict) ignored |= kLengthErrors;
+    std::uint32_t ignored = HYPHEN_ERRORS;
+    if (!be_strict) ignored |= LENGTH_ERRORS;
     if ((errors & ~ignored) != 0 || has_decoded_ace_prefix(idna, result)) {
       return fail("invalid domain \"" + std::string(domain) + "\"", "url");
     }

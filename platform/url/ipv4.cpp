@@ -9,7 +9,7 @@ namespace {
 
 // Values at or above this are out of range for every position; saturating there keeps
 // arbitrarily long digit strings from overflowing.
-constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 33;
+constexpr std::uint64_t TOO_LARGE = std::uint64_t{1} << 33;
 
 int digit_value(char c, int radix) {
   int v = -1;
@@ -35,7 +35,7 @@ std::optional<std::uint64_t> parse_number(std::string_view input) {
     const int d = digit_value(c, radix);
     if (d < 0) return std::nullopt;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
-    if (value > kTooLarge) value = kTooLarge;
+    if (value > TOO_LARGE) value = TOO_LARGE;
   }
   return value;
 }

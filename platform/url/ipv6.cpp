@@ -120,7 +120,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     i = end;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   std::string out;
   bool ignore0 = false;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -136,7 +136,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned nibble = (v >> shift) & 0xF;
       if (nibble != 0 || started || shift == 0) {
-        out += kHex[nibble];
+        out += HEX[nibble];
         started = true;
       }
     }

@@ -11,7 +11,7 @@
 namespace platform::url {
 namespace {
 
-constexpr int kEof = -1;
+constexpr int END_OF_INPUT = -1;
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -75,12 +75,12 @@ void shorten_path(Url& url) {
 // Non-ASCII bytes of the (valid) input are encoded one by one, which encodes each code point
 // as its UTF-8 bytes.
 void append_byte(std::string& out, int c, PercentEncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   const auto byte = static_cast<unsigned char>(c);
   if (in_percent_encode_set(byte, set)) {
     out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
+    out += HEX[byte >> 4];
+    out += HEX[byte & 0xF];
   } else {
     out += static_cast<char>(byte);
   }
@@ -142,7 +142,7 @@ class Parser {
   Result<void> run() {
     const auto size = static_cast<std::ptrdiff_t>(input_.size());
     for (;; ++pointer_) {
-      const int c = pointer_ < size ? static_cast<unsigned char>(input_[pointer_]) : kEof;
+      const int c = pointer_ < size ? static_cast<unsigned char>(input_[pointer_]) : END_OF_INPUT;
       const Flow flow = step(c);
       if (flow == Flow::Done) return {};
       if (flow == Flow::Failed) return fail(error_, "url");
@@ -320,7 +320,7 @@ class Parser {
     } else if (c == '#') {
       url_.fragment.emplace();
       state_ = ParserState::Fragment;
-    } else if (c != kEof) {
+    } else if (c != END_OF_INPUT) {
       url_.query.reset();
       shorten_path(url_);
       state_ = ParserState::Path;
@@ -361,7 +361,7 @@ class Parser {
   }
 
   bool ends_authority(int c) const {
-    return c == kEof || c == '/' || c == '?' || c == '#' || (c == '\\' && special());
+    return c == END_OF_INPUT || c == '/' || c == '?' || c == '#' || (c == '\\' && special());
   }
 
   Flow authority(int c) {
@@ -466,7 +466,7 @@ class Parser {
       } else if (c == '#') {
         url_.fragment.emplace();
         state_ = ParserState::Fragment;
-      } else if (c != kEof) {
+      } else if (c != END_OF_INPUT) {
         url_.query.reset();
         if (!starts_with_windows_drive_letter(rest())) {
           shorten_path(url_);
@@ -502,7 +502,7 @@ class Parser {
   }
 
   Flow file_host(int c) {
-    if (!(c == kEof || c == '/' || c == '\\' || c == '?' || c == '#')) {
+    if (!(c == END_OF_INPUT || c == '/' || c == '\\' || c == '?' || c == '#')) {
       buffer_ += static_cast<char>(c);
       return Flow::Next;
     }
@@ -536,7 +536,7 @@ class Parser {
     } else if (!override_ && c == '#') {
       url_.fragment.emplace();
       state_ = ParserState::Fragment;
-    } else if (c != kEof) {
+    } else if (c != END_OF_INPUT) {
       state_ = ParserState::Path;
       if (c != '/') --pointer_;
     } else if (override_ && !url_.host_) {
@@ -547,7 +547,7 @@ class Parser {
 
   Flow path(int c) {
     const bool slash = c == '/' || (c == '\\' && special());
-    if (!(c == kEof || slash || (!override_ && (c == '?' || c == '#')))) {
+    if (!(c == END_OF_INPUT || slash || (!override_ && (c == '?' || c == '#')))) {
       append_byte(buffer_, c, PercentEncodeSet::Path);
       return Flow::Next;
     }
@@ -586,14 +586,14 @@ class Parser {
       // leave the path ending in a space.
       const std::string_view next = remaining();
       opaque_path(url_) += next.starts_with('?') || next.starts_with('#') ? "%20" : " ";
-    } else if (c != kEof) {
+    } else if (c != END_OF_INPUT) {
       append_byte(opaque_path(url_), c, PercentEncodeSet::C0Control);
     }
     return Flow::Next;
   }
 
   Flow query(int c) {
-    if (c == kEof) return Flow::Next;
+    if (c == END_OF_INPUT) return Flow::Next;
     if (!override_ && c == '#') {
       url_.fragment.emplace();
       state_ = ParserState::Fragment;
@@ -606,7 +606,7 @@ class Parser {
   }
 
   Flow fragment(int c) {
-    if (c == kEof) return Flow::Next;
+    if (c == END_OF_INPUT) return Flow::Next;
     if (!url_.fragment) url_.fragment.emplace();
     append_byte(*url_.fragment, c, PercentEncodeSet::Fragment);
     return Flow::Next;

@@ -8,7 +8,7 @@
 namespace platform::url {
 namespace {
 
-constexpr std::size_t kSetCount = 8;
+constexpr std::size_t SET_COUNT = 8;
 
 // One 256-entry membership table per set, each built from the set it extends.
 using Table = std::array<bool, 256>;
@@ -24,8 +24,8 @@ constexpr Table c0_control_table() {
   return table;
 }
 
-constexpr std::array<Table, kSetCount> build_tables() {
-  std::array<Table, kSetCount> t{};
+constexpr std::array<Table, SET_COUNT> build_tables() {
+  std::array<Table, SET_COUNT> t{};
   t[0] = c0_control_table();
   t[1] = with(t[0], " \"<>`");                  // fragment
   t[2] = with(t[0], " \"#<>");                  // query
@@ -37,9 +37,9 @@ constexpr std::array<Table, kSetCount> build_tables() {
   return t;
 }
 
-constexpr std::array<Table, kSetCount> kTables = build_tables();
+constexpr std::array<Table, SET_COUNT> TABLES = build_tables();
 
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char HEX[] = "0123456789ABCDEF";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -56,8 +56,8 @@ void append_bytes(std::string& out, std::string_view bytes, const Table& table,
       out += '+';
     } else if (table[b]) {
       out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
+      out += HEX[b >> 4];
+      out += HEX[b & 0xF];
     } else {
       out += c;
     }
@@ -67,12 +67,12 @@ void append_bytes(std::string& out, std::string_view bytes, const Table& table,
 }  // namespace
 
 bool in_percent_encode_set(unsigned char byte, PercentEncodeSet set) {
-  return kTables[static_cast<std::size_t>(set)][byte];
+  return TABLES[static_cast<std::size_t>(set)][byte];
 }
 
 void append_percent_encoded(std::string& out, std::string_view input, PercentEncodeSet set,
                             bool space_as_plus) {
-  const Table& table = kTables[static_cast<std::size_t>(set)];
+  const Table& table = TABLES[static_cast<std::size_t>(set)];
   if (utf8::is_valid(input)) {
     append_bytes(out, input, table, space_as_plus);
   } else {

@@ -10,13 +10,13 @@ struct SpecialScheme {
   std::optional<std::uint16_t> port;
 };
 
-constexpr SpecialScheme kSpecialSchemes[] = {
+constexpr SpecialScheme SPECIAL_SCHEMES[] = {
     {"ftp", 21}, {"file", std::nullopt}, {"http", 80},
     {"https", 443}, {"ws", 80}, {"wss", 443},
 };
 
 const SpecialScheme* find_special(std::string_view scheme) {
-  for (const auto& s : kSpecialSchemes) {
+  for (const auto& s : SPECIAL_SCHEMES) {
     if (s.name == scheme) return &s;
   }
   return nullptr;

@@ -89,7 +89,7 @@ CodePointSet space_set() {
 namespace {
 
 // Binary properties JavaScript allows in \p{...}.
-constexpr std::array binary_properties = {
+constexpr std::array BINARY_PROPERTIES = {
     UCHAR_ASCII_HEX_DIGIT, UCHAR_ALPHABETIC, UCHAR_BIDI_CONTROL, UCHAR_BIDI_MIRRORED,
     UCHAR_CASE_IGNORABLE, UCHAR_CASED, UCHAR_CHANGES_WHEN_CASEFOLDED, UCHAR_CHANGES_WHEN_CASEMAPPED,
     UCHAR_CHANGES_WHEN_LOWERCASED, UCHAR_CHANGES_WHEN_NFKC_CASEFOLDED, UCHAR_CHANGES_WHEN_TITLECASED,
@@ -105,16 +105,16 @@ constexpr std::array binary_properties = {
     UCHAR_XID_CONTINUE, UCHAR_XID_START,
 };
 
-constexpr std::array string_properties = {
+constexpr std::array STRING_PROPERTIES = {
     "Basic_Emoji", "Emoji_Keycap_Sequence", "RGI_Emoji_Modifier_Sequence", "RGI_Emoji_Flag_Sequence",
     "RGI_Emoji_Tag_Sequence", "RGI_Emoji_ZWJ_Sequence", "RGI_Emoji",
 };
 
-constexpr int max_name_choices = 8;
+constexpr int MAX_NAME_CHOICES = 8;
 
 // ICU matches names loosely; JavaScript wants one of the listed aliases exactly.
 bool is_exact_property_name(UProperty property, std::string_view name) {
-  for (int choice = 0; choice < max_name_choices; ++choice) {
+  for (int choice = 0; choice < MAX_NAME_CHOICES; ++choice) {
     const char* alias = u_getPropertyName(property, static_cast<UPropertyNameChoice>(choice));
     if (alias != nullptr && name == alias) return true;
   }
@@ -122,7 +122,7 @@ bool is_exact_property_name(UProperty property, std::string_view name) {
 }
 
 bool is_exact_value_name(UProperty property, int32_t value, std::string_view name) {
-  for (int choice = 0; choice < max_name_choices; ++choice) {
+  for (int choice = 0; choice < MAX_NAME_CHOICES; ++choice) {
     const char* alias = u_getPropertyValueName(property, value, static_cast<UPropertyNameChoice>(choice));
     if (alias != nullptr && name == alias) return true;
   }
@@ -173,7 +173,7 @@ Result<CodePointSet> property_set(std::string_view name, std::string_view value)
     if (!set) return unknown();
     return std::move(*set);
   }
-  if (std::find(string_properties.begin(), string_properties.end(), value) != string_properties.end()) {
+  if (std::find(STRING_PROPERTIES.begin(), STRING_PROPERTIES.end(), value) != STRING_PROPERTIES.end()) {
     return fail("\\p{" + std::string(value) + "} is a property of strings, which RE2 cannot express",
                 "url-pattern");
   }
@@ -197,7 +197,7 @@ Result<CodePointSet> property_set(std::string_view name, std::string_view value)
   if (auto gc = int_property(UCHAR_GENERAL_CATEGORY_MASK, value)) return std::move(*gc);
   const std::string text(value);
   const UProperty property = u_getPropertyEnum(text.c_str());
-  if (std::find(binary_properties.begin(), binary_properties.end(), property) == binary_properties.end() ||
+  if (std::find(BINARY_PROPERTIES.begin(), BINARY_PROPERTIES.end(), property) == BINARY_PROPERTIES.end() ||
       !is_exact_property_name(property, value)) {
     return unknown();
   }

@@ -157,8 +157,8 @@ std::optional<std::vector<std::optional<std::string>>> exec(const Component& com
 }
 
 bool matches_special_scheme(const Component& protocol_component) {
-  static constexpr std::array<std::string_view, 6> special = {"ftp", "file", "http", "https", "ws", "wss"};
-  for (std::string_view scheme : special) {
+  static constexpr std::array<std::string_view, 6> SPECIAL_SCHEMES = {"ftp", "file", "http", "https", "ws", "wss"};
+  for (std::string_view scheme : SPECIAL_SCHEMES) {
     if (matches(protocol_component, scheme)) return true;
   }
   return false;

@@ -10,12 +10,12 @@
 namespace platform::urlpattern {
 namespace {
 
-constexpr int max_nesting = 64;
-constexpr unsigned max_repeat = 1000;  // RE2's own limit
-constexpr std::u32string_view syntax_characters = U"^$\\.*+?()[]{}|";
-constexpr std::u32string_view class_syntax_characters = U"()[]{}/-\\|";
-constexpr std::u32string_view class_reserved_punctuators = U"&-!#%,:;<=>@`~";
-constexpr std::u32string_view class_reserved_doubles = U"&!#$%*+,.:;<=>?@^`~";
+constexpr int MAX_NESTING = 64;
+constexpr unsigned MAX_REPEAT = 1000;  // RE2's own limit
+constexpr std::u32string_view SYNTAX_CHARACTERS = U"^$\\.*+?()[]{}|";
+constexpr std::u32string_view CLASS_SYNTAX_CHARACTERS = U"()[]{}/-\\|";
+constexpr std::u32string_view CLASS_RESERVED_PUNCTUATORS = U"&-!#%,:;<=>@`~";
+constexpr std::u32string_view CLASS_RESERVED_DOUBLES = U"&!#$%*+,.:;<=>?@^`~";
 
 bool contains(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -85,7 +85,7 @@ class Translator {
   }
 
   Void disjunction(int depth) {
-    if (depth > max_nesting) return error("groups are nested too deeply");
+    if (depth > MAX_NESTING) return error("groups are nested too deeply");
     if (auto r = alternative(depth); !r) return r;
     while (eat(U'|')) {
       out() += "|";
@@ -187,8 +187,8 @@ class Translator {
         if (max && *max < min) return error("the repetition range {n,m} has m below n");
       }
       if (!eat(U'}')) return error("a '{' that does not start a repetition must be escaped");
-      if (min > max_repeat || (max && *max > max_repeat)) {
-        return error("repetition counts above " + std::to_string(max_repeat) + " are not supported");
+      if (min > MAX_REPEAT || (max && *max > MAX_REPEAT)) {
+        return error("repetition counts above " + std::to_string(MAX_REPEAT) + " are not supported");
       }
       out() += "{" + std::to_string(min);
       if (!max) out() += ",";
@@ -346,7 +346,7 @@ class Translator {
       case U'u': return unicode_escape();
       default: break;
     }
-    if (contains(syntax_characters, c) || c == U'/') return c;
+    if (contains(SYNTAX_CHARACTERS, c) || c == U'/') return c;
     --pos_;
     return error("'\\" + utf8::encode(std::u32string(1, c)) + "' is not a valid escape");
   }
@@ -392,7 +392,7 @@ class Translator {
 
   // Character classes, after the '['.
   Result<CodePointSet> class_body(int depth) {
-    if (depth > max_nesting) return error("character classes are nested too deeply");
+    if (depth > MAX_NESTING) return error("character classes are nested too deeply");
     const bool negate = eat(U'^');
     CodePointSet result;
     if (peek() != U']') {
@@ -499,16 +499,16 @@ class Translator {
         ++pos_;
         return U'\b';
       }
-      if (contains(class_reserved_punctuators, e)) {
+      if (contains(CLASS_RESERVED_PUNCTUATORS, e)) {
         ++pos_;
         return e;
       }
       return character_escape();
     }
-    if (contains(class_syntax_characters, c)) {
+    if (contains(CLASS_SYNTAX_CHARACTERS, c)) {
       return error("'" + utf8::encode(std::u32string(1, c)) + "' must be escaped inside a character class");
     }
-    if (contains(class_reserved_doubles, c) && peek(1) == c) {
+    if (contains(CLASS_RESERVED_DOUBLES, c) && peek(1) == c) {
       return error("'" + utf8::encode(std::u32string(2, c)) + "' is reserved inside a character class");
     }
     ++pos_;

@@ -129,14 +129,14 @@ class PatternParser {
     }
     std::string regexp_value;
     if (regexp_or_wildcard == nullptr) regexp_value = segment_wildcard_;
-    else if (regexp_or_wildcard->type == TokenType::asterisk) regexp_value = full_wildcard_regexp;
+    else if (regexp_or_wildcard->type == TokenType::asterisk) regexp_value = FULL_WILDCARD_REGEXP;
     else regexp_value = regexp_or_wildcard->value;
 
     PartType type = PartType::regexp;
     if (regexp_value == segment_wildcard_) {
       type = PartType::segment_wildcard;
       regexp_value.clear();
-    } else if (regexp_value == full_wildcard_regexp) {
+    } else if (regexp_value == FULL_WILDCARD_REGEXP) {
       type = PartType::full_wildcard;
       regexp_value.clear();
     }

@@ -65,7 +65,7 @@ RegexpAndNames generate_regexp_and_names(const std::vector<Part>& parts, const P
     out.names.push_back(part.name);
     std::string value = part.value;
     if (part.type == PartType::segment_wildcard) value = segment_wildcard_regexp(options);
-    else if (part.type == PartType::full_wildcard) value = std::string(full_wildcard_regexp);
+    else if (part.type == PartType::full_wildcard) value = std::string(FULL_WILDCARD_REGEXP);
 
     const bool single = part.modifier == Modifier::none || part.modifier == Modifier::optional;
     if (part.prefix.empty() && part.suffix.empty()) {
@@ -136,7 +136,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
                            previous->modifier != Modifier::none || needs_grouping || !part.prefix.empty())) {
         result += "*";
       } else {
-        result += "(" + std::string(full_wildcard_regexp) + ")";
+        result += "(" + std::string(FULL_WILDCARD_REGEXP) + ")";
       }
     }
     if (part.type == PartType::segment_wildcard && custom_name && !part.suffix.empty() &&

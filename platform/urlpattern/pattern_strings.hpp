@@ -9,7 +9,7 @@
 
 namespace platform::urlpattern {
 
-inline constexpr std::string_view full_wildcard_regexp = ".*";
+inline constexpr std::string_view FULL_WILDCARD_REGEXP = ".*";
 
 std::string escape_pattern_string(std::string_view input);
 std::string escape_regexp_string(std::string_view input);

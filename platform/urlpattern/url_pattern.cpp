@@ -62,7 +62,7 @@ struct Binding {
   ResultField result;
 };
 
-constexpr std::array<Binding, 8> bindings = {{
+constexpr std::array<Binding, 8> BINDINGS = {{
     {&UrlPattern::Compiled::protocol, &Inputs::protocol, &UrlPatternResult::protocol},
     {&UrlPattern::Compiled::username, &Inputs::username, &UrlPatternResult::username},
     {&UrlPattern::Compiled::password, &Inputs::password, &UrlPatternResult::password},
@@ -73,19 +73,19 @@ constexpr std::array<Binding, 8> bindings = {{
     {&UrlPattern::Compiled::hash, &Inputs::hash, &UrlPatternResult::hash},
 }};
 
-// The eight components in the order of `bindings`.
-using ComponentViews = std::array<std::string_view, bindings.size()>;
+// The eight components in the order of `BINDINGS`.
+using ComponentViews = std::array<std::string_view, BINDINGS.size()>;
 
 bool test_views(const UrlPattern::Compiled& c, const ComponentViews& in) {
-  for (std::size_t i = 0; i < bindings.size(); ++i) {
-    if (!matches(c.*bindings[i].component, in[i])) return false;
+  for (std::size_t i = 0; i < BINDINGS.size(); ++i) {
+    if (!matches(c.*BINDINGS[i].component, in[i])) return false;
   }
   return true;
 }
 
 bool test_inputs(const UrlPattern::Compiled& c, const Inputs& in) {
   ComponentViews views;
-  for (std::size_t i = 0; i < bindings.size(); ++i) views[i] = in.*bindings[i].input;
+  for (std::size_t i = 0; i < BINDINGS.size(); ++i) views[i] = in.*BINDINGS[i].input;
   return test_views(c, views);
 }
 
@@ -108,7 +108,7 @@ bool test_url(const UrlPattern::Compiled& c, const url::Url& u) {
 
 std::optional<UrlPatternResult> exec_inputs(const UrlPattern::Compiled& c, Inputs in) {
   UrlPatternResult result;
-  for (const Binding& b : bindings) {
+  for (const Binding& b : BINDINGS) {
     const Component& component = c.*b.component;
     auto values = exec(component, in.*b.input);
     if (!values) return std::nullopt;
@@ -184,7 +184,7 @@ Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init, UrlPatternOpt
     if (!component) return std::unexpected(component.error());
     step.into = std::move(*component);
   }
-  for (const Binding& b : bindings) compiled->has_regexp_groups |= ((*compiled).*b.component).has_regexp_groups;
+  for (const Binding& b : BINDINGS) compiled->has_regexp_groups |= ((*compiled).*b.component).has_regexp_groups;
   return UrlPattern(std::move(compiled));
 }
 

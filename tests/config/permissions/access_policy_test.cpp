@@ -24,8 +24,8 @@ using ::testing::HasSubstr;
 
 // The program's policy resolved for a studio at an https origin, whatever origin this build
 // points at (the test build points at a stand-in on loopback).
-const std::string kOrigin = "https://vellumora.example";
-constexpr std::string_view kHttps = "https://";
+const std::string ORIGIN = "https://vellumora.example";
+constexpr std::string_view HTTPS = "https://";
 
 std::vector<CommandScope> scope_values(const Admitted& admitted) {
   std::vector<CommandScope> values;
@@ -34,13 +34,13 @@ std::vector<CommandScope> scope_values(const Admitted& admitted) {
 }
 
 // The studio's host, taken from the origin so that the cases follow the build setting.
-std::string studio_host() { return kOrigin.substr(kHttps.size()); }
+std::string studio_host() { return ORIGIN.substr(HTTPS.size()); }
 
 class AccessPolicyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(kOrigin.starts_with(kHttps)) << kOrigin;
-    auto built = resolve_capability(build_permission_catalogs(), default_capability(), kOrigin + "/*");
+    ASSERT_TRUE(ORIGIN.starts_with(HTTPS)) << ORIGIN;
+    auto built = resolve_capability(build_permission_catalogs(), default_capability(), ORIGIN + "/*");
     ASSERT_TRUE(built) << built.error().message;
     table_ = new PermissionTable(std::move(*built));
   }
@@ -65,17 +65,17 @@ class AccessPolicyTest : public ::testing::Test {
 TEST_F(AccessPolicyTest, StudioPagesInWindowMainMayCallEveryKey) {
   const std::string host = studio_host();
   const std::vector<std::string> pages = {
-      kOrigin + "/films",
-      kOrigin + "/settings",
-      kOrigin + "/",
-      kOrigin,
-      kOrigin + "/films/42?tab=cast#top",
+      ORIGIN + "/films",
+      ORIGIN + "/settings",
+      ORIGIN + "/",
+      ORIGIN,
+      ORIGIN + "/films/42?tab=cast#top",
       "https://" + [&] {
         std::string upper = host;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return upper;
       }() + "/films",
-      kOrigin + ":443/films",
+      ORIGIN + ":443/films",
       // Userinfo does not change the host; the pattern leaves it unconstrained.
       "https://someone@" + host + "/films",
   };
@@ -95,18 +95,18 @@ TEST_F(AccessPolicyTest, OtherPagesMayCallNothing) {
       "wss://" + host + "/films",
       "https://other.example/films",                  // host
       "https://www." + host + "/films",               // subdomain
-      kOrigin + ".evil/films",                        // suffix
+      ORIGIN + ".evil/films",                        // suffix
       "https://evil" + host + "/films",               // prefix
-      kOrigin + "./films",                            // trailing dot
-      kOrigin + ":8443/films",                        // port: the pattern fixes the default one
+      ORIGIN + "./films",                            // trailing dot
+      ORIGIN + ":8443/films",                        // port: the pattern fixes the default one
       "https://" + host + "@evil.example/films",      // origin as userinfo
-      "https://evil.example/" + kOrigin + "/films",   // origin in the path
-      "https://evil.example/?next=" + kOrigin + "/",  // ... in the query
-      "https://evil.example/#" + kOrigin + "/",       // ... in the fragment
+      "https://evil.example/" + ORIGIN + "/films",   // origin in the path
+      "https://evil.example/?next=" + ORIGIN + "/",  // ... in the query
+      "https://evil.example/#" + ORIGIN + "/",       // ... in the fragment
       "https://xn--vellumor-6ve.example/films",       // a look-alike in punycode
       "data:text/html,<p>hi</p>",                     // opaque origins
       "about:blank",
-      "blob:" + kOrigin + "/0b6e2c9e-1111-4e0a-9f3c-5a5a5a5a5a5a",
+      "blob:" + ORIGIN + "/0b6e2c9e-1111-4e0a-9f3c-5a5a5a5a5a5a",
       "file:///films",
   };
   for (const std::string& page : pages) {
@@ -125,13 +125,13 @@ TEST_F(AccessPolicyTest, OnlyWindowMainIsEverAdmitted) {
     EXPECT_FALSE(local_call(key, "settings", "main")) << key;
     EXPECT_FALSE(local_call(key, "Main")) << key;
     EXPECT_FALSE(local_call(key, "main-2", "main")) << key;
-    EXPECT_FALSE(remote_call(key, kOrigin + "/films", "other")) << key;
+    EXPECT_FALSE(remote_call(key, ORIGIN + "/films", "other")) << key;
   }
-  auto refused = remote_call("plugin:window|set_title", kOrigin + "/films", "other");
+  auto refused = remote_call("plugin:window|set_title", ORIGIN + "/films", "other");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message,
             "command plugin:window|set_title not allowed on window \"other\", webview \"main\", "
-            "URL \"" + kOrigin + "/films\"");
+            "URL \"" + ORIGIN + "/films\"");
 }
 
 TEST_F(AccessPolicyTest, AdmitsExactlyTheCommandsOfThePolicy) {
@@ -151,7 +151,7 @@ TEST_F(AccessPolicyTest, AdmitsExactlyTheCommandsOfThePolicy) {
   };
   for (const Case& c : cases) {
     for (bool local : {true, false}) {
-      auto result = local ? local_call(c.key) : remote_call(c.key, kOrigin + "/films");
+      auto result = local ? local_call(c.key) : remote_call(c.key, ORIGIN + "/films");
       ASSERT_EQ(result.has_value(), c.admitted) << c.key << (local ? " local" : " remote");
       if (!c.admitted) {
         EXPECT_EQ(result.error().message, "command " + c.key + " not found");
@@ -165,7 +165,7 @@ TEST_F(AccessPolicyTest, KeysWithTwoPairsAdmitTheSameCalls) {
     auto local = local_call(key);
     ASSERT_TRUE(local);
     EXPECT_EQ(local->grant_count(), 2u);
-    auto remote = remote_call(key, kOrigin + "/");
+    auto remote = remote_call(key, ORIGIN + "/");
     ASSERT_TRUE(remote);
     EXPECT_EQ(remote->grant_count(), 2u);
     EXPECT_FALSE(local_call(key, "other"));
@@ -188,7 +188,7 @@ TEST_F(AccessPolicyTest, FileCommandsReceiveTheirScopes) {
   for (const Case& c : cases) {
     for (bool local : {true, false}) {
       const std::string key = "plugin:fs|" + c.command;
-      auto admitted = local ? local_call(key) : remote_call(key, kOrigin + "/films");
+      auto admitted = local ? local_call(key) : remote_call(key, ORIGIN + "/films");
       ASSERT_TRUE(admitted) << key;
       ASSERT_EQ(admitted->grant_count(), 1u) << key;
       EXPECT_EQ(admitted->grant(0).scope_id, c.scope_id) << key;

@@ -19,7 +19,7 @@ using platform::acl::RemoteOrigin;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr std::string_view kRemote = "https://studio.test/*";
+constexpr std::string_view REMOTE = "https://studio.test/*";
 
 // A small world: a core facility, a plugin with a scope rule, and the program's catalogue.
 PermissionCatalogs fixture() {
@@ -51,7 +51,7 @@ void expect_pair(const std::vector<CommandGrant>& grants, std::size_t at,
   EXPECT_TRUE(std::holds_alternative<LocalOrigin>(grants[at].origin));
   const auto* remote = std::get_if<RemoteOrigin>(&grants[at + 1].origin);
   ASSERT_NE(remote, nullptr);
-  EXPECT_EQ(remote->text, kRemote);
+  EXPECT_EQ(remote->text, REMOTE);
   EXPECT_NE(remote->pattern, nullptr);
   for (std::size_t i : {at, at + 1}) {
     ASSERT_EQ(grants[i].windows.size(), 2u);
@@ -70,7 +70,7 @@ TEST(ResolveCapability, FollowsGroupsAndReferencesToKeyedPairs) {
                                               {"files:allow-write", home},
                                               {"core:win:allow-set-title", {}},
                                               {"__app-acl__:allow-ping", {}}}),
-                                  kRemote);
+                                  REMOTE);
   ASSERT_TRUE(table) << table.error().message;
 
   std::vector<std::string> keys;
@@ -100,7 +100,7 @@ TEST(ResolveCapability, FollowsGroupsAndReferencesToKeyedPairs) {
 TEST(ResolveCapability, ScopeIdsCountUpAndPluginScopesExistWhenReached) {
   const platform::acl::CommandScope scope{{Json{{"path", "$X"}}}, {}};
   auto table = resolve_capability(
-      fixture(), capability({{"files:allow-read", scope}, {"files:allow-write", scope}}), kRemote);
+      fixture(), capability({{"files:allow-read", scope}, {"files:allow-write", scope}}), REMOTE);
   ASSERT_TRUE(table) << table.error().message;
   EXPECT_EQ(table->allowed.at("plugin:files|read")[0].scope_id, 1u);
   EXPECT_EQ(table->allowed.at("plugin:files|write")[0].scope_id, 2u);
@@ -122,7 +122,7 @@ TEST(ResolveCapability, ReportsWhatCannotBeResolved) {
       {"allow-read", "the identifier names no catalogue"},
   };
   for (const Case& c : cases) {
-    auto table = resolve_capability(fixture(), capability({{c.permission, {}}}), kRemote);
+    auto table = resolve_capability(fixture(), capability({{c.permission, {}}}), REMOTE);
     ASSERT_FALSE(table) << c.permission;
     EXPECT_THAT(table.error().message, HasSubstr("permission \"" + c.permission + "\": "));
     EXPECT_THAT(table.error().message, HasSubstr(c.message));
@@ -131,7 +131,7 @@ TEST(ResolveCapability, ReportsWhatCannotBeResolved) {
 
 TEST(ResolveCapability, FailsOnPatternsThatDoNotCompile) {
   auto bad_window = resolve_capability(
-      fixture(), Capability{"test", {""}, {}, {{"files:allow-read", {}}}}, kRemote);
+      fixture(), Capability{"test", {""}, {}, {{"files:allow-read", {}}}}, REMOTE);
   ASSERT_FALSE(bad_window);
   EXPECT_THAT(bad_window.error().message, HasSubstr("label pattern is empty"));
 

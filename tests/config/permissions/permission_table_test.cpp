@@ -76,7 +76,7 @@ std::vector<std::string> expected_keys() {
   return keys;
 }
 
-const std::set<std::string> kTwoPairKeys = {
+const std::set<std::string> TWO_PAIR_KEYS = {
     "plugin:deep-link|get_current",
     "plugin:dialog|message",
     "plugin:dialog|open",
@@ -94,7 +94,7 @@ const std::set<std::string> kTwoPairKeys = {
     "plugin:webview|webview_size",
 };
 
-const std::map<std::string, std::uint64_t> kScopeIds = {
+const std::map<std::string, std::uint64_t> SCOPE_IDS = {
     {"plugin:fs|open", 1},
     {"plugin:fs|write", 1},
     {"plugin:fs|write_file", 1},
@@ -125,8 +125,8 @@ TEST_F(PermissionTableTest, EveryKeyHoldsLocalRemotePairsForWindowMain) {
   std::set<const void*> patterns;
   for (const auto& [key, grants] : table_->allowed) {
     SCOPED_TRACE(key);
-    ASSERT_EQ(grants.size(), kTwoPairKeys.contains(key) ? 4u : 2u);
-    const auto scope = kScopeIds.find(key);
+    ASSERT_EQ(grants.size(), TWO_PAIR_KEYS.contains(key) ? 4u : 2u);
+    const auto scope = SCOPE_IDS.find(key);
     for (std::size_t i = 0; i < grants.size(); ++i) {
       const auto& grant = grants[i];
       if (i % 2 == 0) {
@@ -142,7 +142,7 @@ TEST_F(PermissionTableTest, EveryKeyHoldsLocalRemotePairsForWindowMain) {
       EXPECT_EQ(grant.windows[0].text, "main");
       EXPECT_TRUE(grant.webviews.empty());
       EXPECT_EQ(grant.scope_id,
-                scope == kScopeIds.end() ? std::nullopt : std::optional(scope->second));
+                scope == SCOPE_IDS.end() ? std::nullopt : std::optional(scope->second));
     }
     grants_seen += grants.size();
   }

@@ -29,7 +29,7 @@ const Url& base_url(std::size_t which) {
 }
 
 using Setter = void (Url::*)(std::string_view);
-constexpr Setter kSetters[] = {
+constexpr Setter SETTERS[] = {
     &Url::set_protocol, &Url::set_username, &Url::set_password, &Url::set_host,
     &Url::set_hostname, &Url::set_port,     &Url::set_pathname, &Url::set_search,
     &Url::set_hash,
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The first byte picks a setter and a URL; the rest is the value.
   if (size > 0) {
-    Url url = base_url(data[0] / std::size(kSetters));
-    (url.*kSetters[data[0] % std::size(kSetters)])(input.substr(1));
+    Url url = base_url(data[0] / std::size(SETTERS));
+    (url.*SETTERS[data[0] % std::size(SETTERS)])(input.substr(1));
     check_round_trip(url);
   }
   return 0;

@@ -19,7 +19,7 @@ void PrintTo(const HostCase& c, std::ostream* os) {
   *os << '"' << c.input << '"' << (c.opaque ? " opaque" : "");
 }
 
-const HostCase kHostCases[] = {
+const HostCase HOST_CASES[] = {
     {"0x7f.1", false, "127.0.0.1"},
     {"0300.0250.0.1", false, "192.168.0.1"},
     {"4294967295", false, "255.255.255.255"},
@@ -66,7 +66,7 @@ TEST_P(HostTest, Parses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Url, HostTest, testing::ValuesIn(kHostCases));
+INSTANTIATE_TEST_SUITE_P(Url, HostTest, testing::ValuesIn(HOST_CASES));
 
 TEST(DomainToAscii, StrictAppliesStd3RulesAndDnsLengths) {
   const std::string long_label(64, 'a');

@@ -24,7 +24,7 @@ void PrintTo(const SetterCase& c, std::ostream* os) {
 
 #define SETTER(name) #name, &Url::set_##name
 
-const SetterCase kSetterCases[] = {
+const SetterCase SETTER_CASES[] = {
     // Scheme: special and non-special never trade places; a file URL keeps what file forbids.
     {"http://x/", SETTER(protocol), "foo", "http://x/"},
     {"foo://x/", SETTER(protocol), "http", "foo://x/"},
@@ -106,7 +106,7 @@ TEST_P(SetterTest, GivesHref) {
   EXPECT_EQ(*again, *url);
 }
 
-INSTANTIATE_TEST_SUITE_P(Url, SetterTest, testing::ValuesIn(kSetterCases));
+INSTANTIATE_TEST_SUITE_P(Url, SetterTest, testing::ValuesIn(SETTER_CASES));
 
 TEST(SetHref, KeepsTheUrlWhenTheValueIsNoUrl) {
   auto url = parse("http://h/a");

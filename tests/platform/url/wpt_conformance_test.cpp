@@ -21,17 +21,17 @@ const std::map<std::string, std::string>& url_skips() {
 
 // ICU 72 carries the UTS #46 mapping table of Unicode 15.0; these code points changed status
 // in later tables. The system's WebKitGTK uses the same ICU, so pages see the same hosts.
-constexpr const char* kNewerIdnaTable = "mapping changed after the UTS #46 table of ICU 72";
+constexpr const char* NEWER_IDNA_TABLE = "mapping changed after the UTS #46 table of ICU 72";
 
 const std::map<std::string, std::string>& toascii_skips() {
   static const std::map<std::string, std::string> skips = {
-      {"look\u180Eout.net", kNewerIdnaTable},  // U+180E now ignored
-      {"look\u206Bout.net", kNewerIdnaTable},  // U+206B now ignored
-      {"\u04C0.com", kNewerIdnaTable},         // now mapped to U+04CF
-      {"\U0002F868.com", kNewerIdnaTable},     // now mapped to U+36FC
-      {"\u2183.com", kNewerIdnaTable},         // now mapped to U+2184
-      {"\u1E9E.com", kNewerIdnaTable},         // now mapped to U+00DF, not "ss"
-      {"\u1E9E.foo.com", kNewerIdnaTable},
+      {"look\u180Eout.net", NEWER_IDNA_TABLE},  // U+180E now ignored
+      {"look\u206Bout.net", NEWER_IDNA_TABLE},  // U+206B now ignored
+      {"\u04C0.com", NEWER_IDNA_TABLE},         // now mapped to U+04CF
+      {"\U0002F868.com", NEWER_IDNA_TABLE},     // now mapped to U+36FC
+      {"\u2183.com", NEWER_IDNA_TABLE},         // now mapped to U+2184
+      {"\u1E9E.com", NEWER_IDNA_TABLE},         // now mapped to U+00DF, not "ss"
+      {"\u1E9E.foo.com", NEWER_IDNA_TABLE},
   };
   return skips;
 }
