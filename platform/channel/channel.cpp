@@ -83,13 +83,22 @@ struct Admitted {
   Json headers = Json::object();
 };
 
+// A command that throws has failed, and the page hears why. Called from a catch handler.
+void refuse_thrown(OnceReply& once, const std::string& command) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    once.refuse("command " + command + " failed: " + e.what());
+  } catch (...) {
+    once.refuse("command " + command + " failed");
+  }
+}
+
 runtime::Task<void> answer_when_done(CommandTask task, std::shared_ptr<OnceReply> once, std::string command) {
   try {
     once->answer(co_await std::move(task));
-  } catch (const std::exception& e) {
-    once->refuse("command " + command + " failed: " + e.what());
   } catch (...) {
-    once->refuse("command " + command + " failed");
+    refuse_thrown(*once, command);
   }
 }
 
@@ -123,10 +132,8 @@ void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_p
     request.reply = CommandReply([once](bool ok, std::string text) { once->send(ok, text); });
     request.access = std::move(call.access);
     if (!app.dispatcher(std::move(request))) once->refuse("Command " + call.full_name + " not found");
-  } catch (const std::exception& e) {
-    once->refuse("command " + call.full_name + " failed: " + e.what());
   } catch (...) {
-    once->refuse("command " + call.full_name + " failed");
+    refuse_thrown(*once, call.full_name);
   }
 }
 

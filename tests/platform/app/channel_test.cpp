@@ -286,3 +286,53 @@ TEST_F(Channel, AppFacilityAnswersTheApplicationsIdentity) {
 }
 
 }  // namespace
+
+// A plugin's command answers by what it returns, now or from a task; one that throws, directly
+// or in its task, is a rejection. Every call is answered once.
+TEST(PluginAnswers, TheChannelAnswersWhatTheCommandGives) {
+  using platform::CommandCall;
+  using platform::CommandOutcome;
+  using platform::CommandTask;
+  platform::Plugin plugin;
+  plugin.name = "notification";
+  plugin.commands.emplace("is_permission_granted", [](CommandCall) -> CommandOutcome { return Json{{"b", 1}, {"a", "\xff"}}; });
+  plugin.commands.emplace("request_permission", [](CommandCall) -> CommandOutcome {
+    return []() -> CommandTask { co_return Json("later"); }();
+  });
+  plugin.commands.emplace("permission_state", [](CommandCall) -> CommandOutcome {
+    return []() -> CommandTask { co_return platform::fail("refused later", "test"); }();
+  });
+  plugin.commands.emplace("notify", [](CommandCall) -> CommandOutcome { throw std::runtime_error("boom"); });
+  plugin.commands.emplace("check_permissions", [](CommandCall) -> CommandOutcome {
+    return []() -> CommandTask {
+      throw std::runtime_error("boom later");
+      co_return Json();
+    }();
+  });
+  platform::Builder builder;
+  builder.plugin(std::move(plugin));
+  auto app = platform::headless::start_test_app(
+      std::move(builder), vellumora::config::build_application_configuration(vellumora::config::embedded_asset_table()));
+  ASSERT_TRUE(app) << app.error().message;
+  struct Case {
+    const char* command;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {"is_permission_granted", true, "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}"},  // bytes that are not UTF-8 become U+FFFD
+      {"request_permission", true, R"("later")"},
+      {"permission_state", false, R"("refused later")"},
+      {"notify", false, R"("command plugin:notification|notify failed: boom")"},
+      {"check_permissions", false, R"("command plugin:notification|check_permissions failed: boom later")"},
+  };
+  for (const auto& c : cases) {
+    auto sent = platform::headless::send_page_message(
+        *app, platform::headless::command_message(*app, std::string("plugin:notification|") + c.command));
+    const Answer& answer = platform::headless::await_answer(*app, sent);
+    EXPECT_EQ(answer.ok, c.ok) << c.command;
+    EXPECT_EQ(answer.text, c.text) << c.command;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app->backend->drain();
+    EXPECT_EQ(answer.count, 1) << c.command;
+  }
+}
