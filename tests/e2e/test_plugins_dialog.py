@@ -22,7 +22,8 @@ def alert_and_confirm(opts):
     try:
         studio.next_report(where=lambda r: r.get("event") == "load")
         main = harness.window_id("Vellumora")
-        before = harness.visible_windows()
+        # The main window is never a new one, even when one listing of the windows misses it.
+        before = harness.visible_windows() | {main}
 
         # alert returns at once: the page goes on while the dialog is up.
         returned = shell.eval("(function () { var r = window.alert('Render finished: room 4');"
