@@ -12,12 +12,6 @@
 namespace platform {
 namespace {
 
-Result<std::string> text(const CommandCall& call, std::string_view key) { return arguments::string(call, key); }
-
-Result<std::optional<std::string>> optional_text(const CommandCall& call, std::string_view key) {
-  return arguments::optional_string(call, key);
-}
-
 Result<std::vector<std::string>> texts(const CommandCall& request, std::string_view key) {
   auto value = arguments::find(request, key);
   if (!value) return std::unexpected(value.error());
@@ -39,7 +33,7 @@ Result<std::string> current_directory() {
 }
 
 Result<Json> resolve_directory(const CommandCall& request) {
-  auto name = text(request, "directory");
+  auto name = arguments::string(request, "directory");
   if (!name) return std::unexpected(name.error());
   auto base = paths::parse_base(*name);
   if (!base)
@@ -48,7 +42,7 @@ Result<Json> resolve_directory(const CommandCall& request) {
                 "path");
   auto dir = paths::base_directory(*base, request.context.identifier());
   if (!dir) return fail(request.name + ": " + dir.error().message, "path");
-  auto below = optional_text(request, "path");
+  auto below = arguments::optional_string(request, "path");
   if (!below) return std::unexpected(below.error());
   if (!*below || (*below)->empty()) return Json(*dir);
   return Json(paths::normalize(*dir + "/" + **below));
@@ -69,16 +63,16 @@ Result<Json> join(const CommandCall& request) {
 }
 
 Result<Json> basename(const CommandCall& request) {
-  auto path = text(request, "path");
+  auto path = arguments::string(request, "path");
   if (!path) return std::unexpected(path.error());
-  auto ext = optional_text(request, "ext");
+  auto ext = arguments::optional_string(request, "ext");
   if (!ext) return std::unexpected(ext.error());
   return Json(paths::basename(*path, ext->value_or("")));
 }
 
 template <class Fn>
 Result<Json> on_path(const CommandCall& request, Fn fn) {
-  auto path = text(request, "path");
+  auto path = arguments::string(request, "path");
   if (!path) return std::unexpected(path.error());
   return Json(fn(*path));
 }

@@ -221,7 +221,7 @@ Result<Json> write_file_command(const CommandCall& request) {
 }
 
 Result<Json> write_text_file_command(const CommandCall& request) {
-  auto contents = text_argument(request, "contents");
+  auto contents = arguments::string(request, "contents");
   if (!contents) return std::unexpected(contents.error());
   return write_checked(request, std::vector<std::uint8_t>(contents->begin(), contents->end()));
 }

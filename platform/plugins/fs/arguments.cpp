@@ -23,7 +23,7 @@ Result<const Json*> present(const CommandCall& request, std::string_view key, st
 
 Result<PathArguments> path_arguments(const CommandCall& request) {
   PathArguments args;
-  auto path = text_argument(request, "path");
+  auto path = arguments::string(request, "path");
   if (!path) return std::unexpected(path.error());
   args.path = std::move(*path);
   auto options = arguments::named(request, "options");
@@ -48,10 +48,6 @@ Result<bool> option_flag(const CommandCall& request, const PathArguments& args,
   if (it == args.options.end() || it->is_null()) return fallback;
   if (!it->is_boolean()) return std::unexpected(invalid(request, "options." + std::string(key), "expected true or false"));
   return it->get<bool>();
-}
-
-Result<std::string> text_argument(const CommandCall& request, std::string_view key) {
-  return arguments::string(request, key);
 }
 
 Result<std::vector<std::uint8_t>> bytes_argument(const CommandCall& request, std::string_view key) {

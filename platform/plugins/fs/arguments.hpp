@@ -24,8 +24,6 @@ Result<PathArguments> path_arguments(const CommandCall& request);
 Result<bool> option_flag(const CommandCall& request, const PathArguments& args,
                          std::string_view key, bool fallback);
 
-Result<std::string> text_argument(const CommandCall& request, std::string_view key);
-
 // An array of byte values 0 to 255, or the raw byte payload itself. Beside a byte payload every
 // other argument is read from the request's headers.
 Result<std::vector<std::uint8_t>> bytes_argument(const CommandCall& request, std::string_view key);
