@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/main_window.hpp"
+
 static int count = 1000;
 static const char* module_dir = nullptr;  // set: user messages through the module found there
 
@@ -41,6 +43,8 @@ static void on_activate(GtkApplication* app, gpointer) {
   if (module_dir) webkit_web_context_set_web_process_extensions_directory(webkit_web_context_get_default(), module_dir);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+  gtk_window_set_default_size(GTK_WINDOW(window), vellumora::config::MAIN_WINDOW_WIDTH,
+                              vellumora::config::MAIN_WINDOW_HEIGHT);
   gtk_window_set_child(GTK_WINDOW(window), view);
   std::string send = module_dir ? "new Promise(function (r) { window.__post(JSON.stringify({cmd: 'x', args: {}}), r); })"
                                 : "h.postMessage(JSON.stringify({cmd: 'x', args: {}}))";

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "config/main_window.hpp"
 #include "platform/core/startup_trace.hpp"
 
 static std::string page;
@@ -35,7 +36,8 @@ static void on_map(GtkWidget* widget, gpointer) {
 static void on_activate(GtkApplication* app, gpointer) {
   platform::startup_mark("ready begin");
   GtkWidget* window = gtk_application_window_new(app);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 832);
+  gtk_window_set_default_size(GTK_WINDOW(window), vellumora::config::MAIN_WINDOW_WIDTH,
+                              vellumora::config::MAIN_WINDOW_HEIGHT);
   GtkWidget* view = webkit_web_view_new();
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), app);
   gtk_window_set_child(GTK_WINDOW(window), view);

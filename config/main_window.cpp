@@ -9,8 +9,8 @@ platform::WindowSettings main_window_settings() {
   window.label = std::string(MAIN_WINDOW_LABEL);
   window.url = platform::AppPath{"index.html"};
   window.center = true;
-  window.width = 1280;
-  window.height = 832;
+  window.width = MAIN_WINDOW_WIDTH;
+  window.height = MAIN_WINDOW_HEIGHT;
   window.min_width = 880;
   window.min_height = 600;
   window.title = std::string(PRODUCT_NAME);
