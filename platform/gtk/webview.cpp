@@ -97,6 +97,14 @@ Result<PageData> read_memory_file(const process::UniqueFd& fd, bool bytes) {
   return PageData(std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
+// A string member of a tuple; it lives as long as the tuple does.
+const char* string_member(GVariant* tuple, gsize index) {
+  GVariant* member = g_variant_get_child_value(tuple, index);
+  const char* text = g_variant_get_string(member, nullptr);
+  g_variant_unref(member);
+  return text;
+}
+
 std::optional<PagePayload> payload_of(GVariant* value, WebKitUserMessage* message) {
   if (g_variant_is_of_type(value, G_VARIANT_TYPE(bridge::FILE_PAYLOAD_TYPE))) {
     gboolean bytes = FALSE;
@@ -133,14 +141,16 @@ bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message
     pending->send("[false,\"malformed page message\"]");
     return true;
   }
-  const char* key = nullptr;
-  const char* document = nullptr;
-  const char* command = nullptr;
-  GVariant* body = nullptr;
-  const char* headers = nullptr;
-  g_variant_get(params, "(&s&s&sv&s)", &key, &document, &command, &body, &headers);
-  auto payload = payload_of(body, message);
+  // Member by member: a format string is parsed anew on every call, at a few microseconds each.
+  const char* key = string_member(params, 0);
+  const char* document = string_member(params, 1);
+  const char* command = string_member(params, 2);
+  const char* headers = string_member(params, 4);
+  GVariant* body = g_variant_get_child_value(params, 3);
+  GVariant* inner = g_variant_get_variant(body);
   g_variant_unref(body);
+  auto payload = payload_of(inner, message);
+  g_variant_unref(inner);
   if (!payload) {
     pending->send("[false,\"malformed page message\"]");
     return true;

@@ -12,7 +12,6 @@
   var post = bridge.post;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
-  var jsonObject = JSON;
   var PromiseCtor = Promise;
   var then = Promise.prototype.then;
   var isView = ArrayBuffer.isView;
@@ -25,7 +24,7 @@
   // Bytes travel as bytes: an ArrayBuffer as it is, any view as the bytes it covers.
   function bytesOf(value) {
     if (value instanceof ArrayBufferCtor) return value;
-    if (apply(isView, ArrayBufferCtor, [value])) return new Uint8ArrayCtor(value.buffer, value.byteOffset, value.byteLength);
+    if (isView(value)) return new Uint8ArrayCtor(value.buffer, value.byteOffset, value.byteLength);
     return null;
   }
 
@@ -36,14 +35,14 @@
     var headers;
     if (payload !== null && options && options.headers) {
       try {
-        headers = apply(stringify, jsonObject, [options.headers]);
+        headers = stringify(options.headers);
       } catch (e) {
         return PromiseCtor.reject("arguments of " + name + " cannot be sent: " + e);
       }
     }
     if (payload === null) {
       try {
-        payload = args === undefined ? "{}" : apply(stringify, jsonObject, [args]);
+        payload = args === undefined ? "{}" : stringify(args);
       } catch (e) {
         return PromiseCtor.reject("arguments of " + name + " cannot be sent: " + e);
       }
@@ -52,17 +51,19 @@
     return new PromiseCtor(function (resolve, reject) {
       // Never `undefined` to the bridge: an undefined argument to the engine's native function
       // made each call cost about three times a bare round trip.
-      apply(post, bridge, [name, payload, headers === undefined ? "" : headers, function (text) {
+      // Called directly, not through Reflect.apply: neither the bridge nor JSON needs `this`, and
+      // every command saves an argument array.
+      post(name, payload, headers === undefined ? "" : headers, function (text) {
         var answer;
         try {
-          answer = apply(parse, jsonObject, [text]);
+          answer = parse(text);
         } catch (e) {
           reject("malformed answer to " + name);
           return;
         }
         if (answer[0] === true) resolve(answer[1]);
         else reject(answer[1]);
-      }]);
+      });
     });
   }
 
@@ -90,7 +91,7 @@
     if (typeof handler !== "function") return;
     var payload;
     try {
-      payload = apply(parse, jsonObject, [payloadText]);
+      payload = parse(payloadText);
     } catch (e) {
       payload = payloadText;
     }

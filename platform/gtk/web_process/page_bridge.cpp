@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,16 +128,14 @@ struct Payload {
 };
 
 Payload payload_of(JSCValue* payload) {
-  std::string text;
+  std::unique_ptr<char, decltype(&g_free)> text(nullptr, g_free);
   const void* data = nullptr;
   gsize size = 0;
   bool bytes = true;
   if (jsc_value_is_string(payload)) {
-    char* chars = jsc_value_to_string(payload);
-    text.assign(chars);
-    g_free(chars);
-    data = text.data();
-    size = text.size();
+    text.reset(jsc_value_to_string(payload));
+    data = text.get();
+    size = std::strlen(text.get());
     bytes = false;
   } else if (jsc_value_is_array_buffer(payload)) {
     data = jsc_value_array_buffer_get_data(payload, &size);
@@ -156,7 +155,7 @@ Payload payload_of(JSCValue* payload) {
       g_object_unref(files);
     }
   }
-  if (!bytes) return {g_variant_new_string(text.c_str()), nullptr};
+  if (!bytes) return {g_variant_new_take_string(text.release()), nullptr};
   return {g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1), nullptr};
 }
 
@@ -172,10 +171,11 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* cal
   if (!body.value) return answer(callback, refusal("malformed page message").c_str());
   char* name = jsc_value_to_string(command);
   char* named = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("");
-  GVariant* params = g_variant_new(platform::gtk::bridge::INVOKE_TYPE, settings->key.c_str(), document->url.c_str(),
-                                   name, body.value, named);
-  g_free(named);
-  g_free(name);
+  // The tuple of INVOKE_TYPE, built member by member: a format string is parsed anew on every call.
+  GVariant* members[] = {g_variant_new_string(settings->key.c_str()), g_variant_new_string(document->url.c_str()),
+                         g_variant_new_take_string(name), g_variant_new_variant(body.value),
+                         g_variant_new_take_string(named)};
+  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
   if (!page) {
     g_variant_unref(g_variant_ref_sink(params));
