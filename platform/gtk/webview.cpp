@@ -219,6 +219,20 @@ void GtkBackend::evaluate_with_result(std::string_view webview, std::string scri
       callback);
 }
 
+// A window's first page. An embedded one goes to the view as its bytes, under its own address:
+// the document, its origin and its access are the same as through the scheme handler, which
+// would keep the engine some 20 ms longer before the page is committed. Later loads of it, a
+// reload among them, go through the handler.
+void load_start_page(GtkBackend& backend, WebKitWebView* view, const std::string& start, bool embedded) {
+  std::optional<LocalAsset> asset;
+  if (embedded && backend.assets()) asset = local_asset(*backend.assets(), start);
+  if (!asset) return webkit_web_view_load_uri(view, start.c_str());
+  GBytes* data = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+  std::string mime(asset->mime_type);
+  webkit_web_view_load_bytes(view, data, mime.c_str(), nullptr, start.c_str());
+  g_bytes_unref(data);
+}
+
 // Creates the web view of a window: its content manager, scripts and channel.
 WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings, const WebviewContent& content,
                             const std::string& module_dir, bool& scheme_registered) {
@@ -270,7 +284,7 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
 
   const auto* path = std::get_if<AppPath>(&settings.url);
   std::string start = path ? local_url(path->path) : std::get<ExternalUrl>(settings.url).url;
-  webkit_web_view_load_uri(view, start.c_str());
+  load_start_page(backend, view, start, path != nullptr);
   return view;
 }
 
