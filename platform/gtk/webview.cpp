@@ -219,6 +219,8 @@ void GtkBackend::evaluate_with_result(std::string_view webview, std::string scri
       callback);
 }
 
+namespace {
+
 // A window's first page. An embedded one goes to the view as its bytes, under its own address:
 // the document, its origin and its access are the same as through the scheme handler, which
 // would keep the engine some 20 ms longer before the page is committed. Later loads of it, a
@@ -232,6 +234,8 @@ void load_start_page(GtkBackend& backend, WebKitWebView* view, const std::string
   webkit_web_view_load_bytes(view, data, mime.c_str(), nullptr, start.c_str());
   g_bytes_unref(data);
 }
+
+}  // namespace
 
 // Creates the web view of a window: its content manager, scripts and channel.
 WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings, const WebviewContent& content,
