@@ -6,19 +6,26 @@ import threading
 
 import harness
 
+# The answer is kept in the session's storage too: a command that loads another page of the
+# studio may have its answer read only once the next document shows.
 CALL = """(function () {
   window.__calls = window.__calls || {};
+  function keep(answer) {
+    window.__calls[%s] = answer;
+    sessionStorage.setItem(%s, JSON.stringify(answer));
+  }
   window.__VELLUMORA__.core.invoke(%s, %s).then(
-    function (v) { window.__calls[%s] = {ok: true, value: v}; },
-    function (e) { window.__calls[%s] = {ok: false, value: e}; });
+    function (v) { keep({ok: true, value: v}); },
+    function (e) { keep({ok: false, value: e}); });
   return true;
 })()"""
 
 
 def call(shell, name, command, args=None, timeout=30):
-    shell.eval(CALL % (json.dumps(command), json.dumps(args or {}), json.dumps(name), json.dumps(name)))
-    return shell.wait_for("(window.__calls || {})[%s] || null" % json.dumps(name), lambda v: v is not None,
-                          timeout=timeout)
+    key = json.dumps("call:" + name)
+    shell.eval(CALL % (json.dumps(name), key, json.dumps(command), json.dumps(args or {})))
+    text = shell.wait_for("sessionStorage.getItem(%s)" % key, lambda v: v is not None, timeout=timeout)
+    return json.loads(text)
 
 
 class Lines:
