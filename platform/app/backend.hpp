@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/app/documents.hpp"
 #include "platform/app/handle.hpp"
 #include "platform/app/window_settings.hpp"
 #include "platform/core/error.hpp"
@@ -44,7 +45,7 @@ struct DeferredPayload {
 using PagePayload = std::variant<std::string, std::vector<std::uint8_t>, DeferredPayload>;
 
 // A message from a page's command bridge. The backend fills in who sent it: the web view, its
-// window, and the URL of the document that posted it (not the one showing when it arrives).
+// window, and the URL and id of the document that posted it (not the one showing when it arrives).
 struct PageMessage {
   std::string webview;
   std::string window;
@@ -53,7 +54,9 @@ struct PageMessage {
   std::string command;
   PagePayload payload;
   std::string headers;  // JSON text of an object of named arguments beside a byte payload; may be empty
+  std::uint64_t document = 0;  // names one document of the web view for the application's life
 };
+
 // Carries the finished answer text, "[true,<value>]" or "[false,<value>]", back to the page.
 using PageReply = std::function<void(std::string answer)>;
 
@@ -63,6 +66,7 @@ using EvalDone = std::function<void(bool ran)>;
 struct BackendEvents {
   std::string application_id;  // the bundle identifier, for single-instance launches
   std::function<void(PageMessage, PageReply)> page_message;
+  std::function<void(DocumentChange)> document_changed;
   std::function<void(std::string item_id)> menu_event;
   // URLs the application was opened with by a later launch (single instance).
   std::function<void(std::vector<std::string> urls)> opened;
@@ -164,6 +168,8 @@ class Backend {
   // Runs the script in the web view's top-frame document only when that document is admitted
   // (see WebviewContent); `done`, if given, learns on the main thread whether it ran.
   virtual Result<void> eval(std::string_view webview, std::string script, EvalDone done = {}) = 0;
+  // As eval(), but only in the given document, and only while it shows.
+  virtual Result<void> eval_in_document(std::string_view webview, std::uint64_t document, std::string script) = 0;
   virtual Result<void> load_url(std::string_view webview, const std::string& url) = 0;
   virtual Result<std::string> url(std::string_view webview) const = 0;
   virtual Result<void> focus(std::string_view window) = 0;

@@ -107,6 +107,9 @@ int App::run_event_loop(std::vector<std::string> args) {
   events.page_message = [weak](PageMessage message, PageReply reply) {
     if (auto app = weak.lock()) on_page_message(*app, std::move(message), std::move(reply));
   };
+  events.document_changed = [weak](DocumentChange change) {
+    if (auto app = weak.lock()) on_document_changed(*app, change);
+  };
   events.menu_event = [weak](std::string id) {
     auto app = weak.lock();
     if (!app) return;

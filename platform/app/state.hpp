@@ -18,10 +18,17 @@
 
 namespace platform {
 
+// The document that registered a page listener: the listener lives as long as it does.
+struct PageDocument {
+  std::string webview;
+  std::uint64_t document = 0;
+  bool operator==(const PageDocument&) const = default;
+};
+
 struct Listener {
   std::string event;
   EventHandler handler;
-  std::optional<std::string> page;  // the web view whose page registered it; none: the program's
+  std::optional<PageDocument> page;  // none: the program's own
 };
 
 struct AppState {
@@ -45,6 +52,8 @@ struct AppState {
 
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_listener = 1;
+  // The documents of each web view that wait in the back/forward cache, the longest hidden first.
+  std::map<std::string, std::vector<std::uint64_t>, std::less<>> hidden_documents;
   std::optional<menu::Menu> menu;
 
   // Closers of the resources plugins hand out by id ("plugin:resources|close" tries each).
@@ -67,6 +76,12 @@ inline AppState& state_of(const CommandCall& call) { return framework_state(call
 
 // The page scripts of a new window, in order.
 std::vector<std::string> page_init_scripts(const AppState& app);
+
+// A document of a web view showed again, went into the back/forward cache or went for good; its
+// page listeners follow it.
+void on_document_changed(AppState& app, const DocumentChange& change);
+// Whether events reach the page listeners of this document now: not while it is hidden.
+bool document_hidden(const AppState& app, const PageDocument& page);
 
 // Creates the configured windows and runs the setup step; a failure ends the process.
 void on_ready(AppState& app, std::vector<std::string> launch_urls);

@@ -81,6 +81,7 @@ struct Admitted {
   std::string webview;
   std::shared_ptr<const acl::Admitted> access;
   Json headers = Json::object();
+  std::uint64_t document = 0;
 };
 
 // A command that throws has failed, and the page hears why. Called from a catch handler.
@@ -116,6 +117,7 @@ void run_plugin_command(AppState& app, Admitted& call, InvokeBody body, const st
   request.webview = WebviewHandle(app.shared(), std::move(call.webview));
   request.context = app.context();
   request.access = std::move(call.access);
+  request.document = call.document;
   CommandOutcome outcome = (*command)(std::move(request));
   if (auto* result = std::get_if<CommandResult>(&outcome)) return once->answer(*result);
   runtime::spawn_detached(answer_when_done(std::get<CommandTask>(std::move(outcome)), once, call.full_name));
@@ -183,7 +185,7 @@ void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
   if (!access) return once->refuse(access.error().message);
 
   Admitted admitted{std::move(message.command), std::move(target), std::move(message.webview),
-                    std::make_shared<const acl::Admitted>(std::move(*access)), Json::object()};
+                    std::make_shared<const acl::Admitted>(std::move(*access)), Json::object(), message.document};
 
   if (!message.headers.empty()) {
     auto headers = read_page_json(message.headers);

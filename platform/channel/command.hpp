@@ -32,6 +32,7 @@ struct CommandCall : CommandArguments {
   WebviewHandle webview;
   PluginContext context;
   std::shared_ptr<const acl::Admitted> access;
+  std::uint64_t document = 0;  // the calling web view's document that sent it
 };
 using PluginCommand = std::function<CommandOutcome(CommandCall)>;
 

@@ -36,19 +36,19 @@ CommandOutcome listen(CommandCall call) {
   auto name = event_name(call);
   if (!name) return std::unexpected(name.error());
   auto& state = state_of(call);
-  std::string webview = call.webview.label();
+  PageDocument page{call.webview.label(), call.document};
   std::uint64_t id = state.next_listener++;
-  // Delivered by script, which the web view runs only in an admitted document. The application
-  // owns its listeners, so a listener holds it weakly.
-  auto deliver = [weak = state.self, webview, id, event = *name](Event e) {
+  // Delivered by script, which the web view runs only in the document that registered it, while
+  // it shows. The application owns its listeners, so a listener holds it weakly.
+  auto deliver = [weak = state.self, page, id, event = *name](Event e) {
     auto live = weak.lock();
-    if (!live) return;
-    auto view = ApplicationHandle(std::move(live)).get_webview(webview);
-    if (!view) return;
-    (void)view->eval("window.__VELLUMORA__&&window.__VELLUMORA__.__deliver(" + std::to_string(id) + "," +
-                     Json(event).dump() + "," + Json(e.payload).dump(-1, ' ', false, Json::error_handler_t::replace) + ");");
+    if (!live || document_hidden(*live, page)) return;
+    (void)live->backend->eval_in_document(
+        page.webview, page.document,
+        "window.__VELLUMORA__&&window.__VELLUMORA__.__deliver(" + std::to_string(id) + "," + Json(event).dump() + "," +
+            Json(e.payload).dump(-1, ' ', false, Json::error_handler_t::replace) + ");");
   };
-  state.listeners.emplace(id, Listener{*name, std::move(deliver), webview});
+  state.listeners.emplace(id, Listener{*name, std::move(deliver), std::move(page)});
   return Json(id);
 }
 
@@ -56,11 +56,12 @@ CommandOutcome unlisten(CommandCall call) {
   auto value = arguments::require(call, "eventId");
   if (!value) return std::unexpected(arguments::invalid(call, "eventId", value.error().message));
   if (!(*value)->is_number_unsigned()) return std::unexpected(arguments::wrong_type(call, "eventId", **value, "u64"));
-  // A page removes only what it registered: the program's own listeners are not its to remove.
+  // A document removes only what it registered: neither the program's own listeners nor those of
+  // the documents it showed before.
   std::uint64_t id = (*value)->get<std::uint64_t>();
   auto& listeners = state_of(call).listeners;
   auto it = listeners.find(id);
-  if (it == listeners.end() || it->second.page != call.webview.label())
+  if (it == listeners.end() || it->second.page != PageDocument{call.webview.label(), call.document})
     return fail("event listener " + std::to_string(id) + " was not registered by this page", "event");
   listeners.erase(it);
   return Json(nullptr);

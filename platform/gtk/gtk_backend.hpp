@@ -45,6 +45,7 @@ class GtkBackend final : public Backend {
   std::optional<std::string> window_of_webview(std::string_view webview) const override;
   std::vector<std::string> webviews_of_window(std::string_view window) const override;
   Result<void> eval(std::string_view webview, std::string script, EvalDone done = {}) override;
+  Result<void> eval_in_document(std::string_view webview, std::uint64_t document, std::string script) override;
   Result<void> load_url(std::string_view webview, const std::string& url) override;
   Result<std::string> url(std::string_view webview) const override;
   Result<void> focus(std::string_view window) override;
@@ -64,6 +65,8 @@ class GtkBackend final : public Backend {
   void on_activate();
   void on_open(std::vector<std::string> uris);
   bool on_user_message(WebKitWebView* view, WebKitUserMessage* message);  // true: taken
+  void on_document_message(WebKitWebView* view, WebKitUserMessage* message);
+  void on_web_process_ended(WebKitWebView* view);
   void on_window_closed(GtkWindow* window);
   void on_menu_action(std::string id);
   void on_first_frame();

@@ -146,6 +146,9 @@ bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message
   const char* document = string_member(params, 1);
   const char* command = string_member(params, 2);
   const char* headers = string_member(params, 4);
+  GVariant* id = g_variant_get_child_value(params, 5);
+  std::uint64_t sender = g_variant_get_uint64(id);
+  g_variant_unref(id);
   GVariant* body = g_variant_get_child_value(params, 3);
   GVariant* inner = g_variant_get_variant(body);
   g_variant_unref(body);
@@ -155,19 +158,41 @@ bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message
     pending->send("[false,\"malformed page message\"]");
     return true;
   }
-  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload), headers};
+  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload), headers, sender};
   events_.page_message(std::move(page), [pending](std::string answer) { pending->send(std::move(answer)); });
   return true;
 }
 
-Result<void> GtkBackend::eval(std::string_view webview, std::string script, EvalDone done) {
-  auto it = webviews_.find(webview);
-  if (it == webviews_.end()) return fail("no web view \"" + std::string(webview) + "\"", "gtk");
-  // The web process runs it only in an admitted document, and says whether it did.
-  WebKitUserMessage* message = webkit_user_message_new(bridge::EVAL, g_variant_new_string(script.c_str()));
+void GtkBackend::on_document_message(WebKitWebView* view, WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  auto label = label_of(view);
+  if (!label || !params || !g_variant_is_of_type(params, G_VARIANT_TYPE(bridge::DOCUMENT_TYPE)) ||
+      !events_.document_changed)
+    return;
+  guint64 document = 0;
+  guchar state = 0;
+  g_variant_get(params, bridge::DOCUMENT_TYPE, &document, &state);
+  DocumentState change = state == bridge::DOCUMENT_SHOWN    ? DocumentState::shown
+                         : state == bridge::DOCUMENT_HIDDEN ? DocumentState::hidden
+                                                            : DocumentState::gone;
+  events_.document_changed(DocumentChange{*label, document, change});
+}
+
+void GtkBackend::on_web_process_ended(WebKitWebView* view) {
+  auto label = label_of(view);
+  if (label && events_.document_changed) events_.document_changed(DocumentChange{*label, std::nullopt, DocumentState::gone});
+}
+
+namespace {
+
+// The web process runs it only in an admitted document (the one named, unless 0), and says
+// whether it did.
+void send_eval(WebKitWebView* view, const std::string& script, std::uint64_t document, EvalDone done) {
+  WebKitUserMessage* message =
+      webkit_user_message_new(bridge::EVAL, g_variant_new(bridge::EVAL_TYPE, script.c_str(), guint64{document}));
   auto* callback = done ? new EvalDone(std::move(done)) : nullptr;
   webkit_web_view_send_message_to_page(
-      it->second.view, message, nullptr,
+      view, message, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<EvalDone> then(static_cast<EvalDone*>(data));
         Owned<WebKitUserMessage> reply(
@@ -177,6 +202,21 @@ Result<void> GtkBackend::eval(std::string_view webview, std::string script, Eval
         if (then) (*then)(yes);
       },
       callback);
+}
+
+}  // namespace
+
+Result<void> GtkBackend::eval(std::string_view webview, std::string script, EvalDone done) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end()) return fail("no web view \"" + std::string(webview) + "\"", "gtk");
+  send_eval(it->second.view, script, 0, std::move(done));
+  return {};
+}
+
+Result<void> GtkBackend::eval_in_document(std::string_view webview, std::uint64_t document, std::string script) {
+  auto it = webviews_.find(webview);
+  if (it == webviews_.end()) return fail("no web view \"" + std::string(webview) + "\"", "gtk");
+  send_eval(it->second.view, script, document, {});
   return {};
 }
 
@@ -254,7 +294,17 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   g_signal_connect(view, "user-message-received",
                    G_CALLBACK(+[](WebKitWebView* v, WebKitUserMessage* message, gpointer self) -> gboolean {
-                     return static_cast<GtkBackend*>(self)->on_user_message(v, message);
+                     auto* b = static_cast<GtkBackend*>(self);
+                     if (g_strcmp0(webkit_user_message_get_name(message), bridge::DOCUMENT) != 0)
+                       return b->on_user_message(v, message);
+                     b->on_document_message(v, message);
+                     return TRUE;
+                   }),
+                   &backend);
+  // Its documents, hidden ones among them, end with it.
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason, gpointer self) {
+                     static_cast<GtkBackend*>(self)->on_web_process_ended(v);
                    }),
                    &backend);
   // A failed navigation keeps the page that is showing, rather than an engine error page.

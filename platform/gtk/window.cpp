@@ -153,6 +153,9 @@ void GtkBackend::on_window_closed(GtkWindow* window) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->second.window != window) continue;
     std::string label = it->first;
+    for (const auto& [webview, entry] : webviews_)
+      if (entry.window == label && events_.document_changed)
+        events_.document_changed(DocumentChange{webview, std::nullopt, DocumentState::gone});
     std::erase_if(webviews_, [&](const auto& view) { return view.second.window == label; });
     windows_.erase(it);
     // Closed before it was painted: nothing waits for a frame any more.

@@ -81,6 +81,16 @@ Result<void> HeadlessBackend::eval(std::string_view webview, std::string script,
   return {};
 }
 
+Result<void> HeadlessBackend::eval_in_document(std::string_view webview, std::uint64_t document, std::string script) {
+  auto it = rec_->webviews.find(webview);
+  if (it == rec_->webviews.end()) return fail("no such web view", "headless");
+  rec_->effects.push_back("eval " + std::string(webview));
+  if (it->second.fail_eval) return fail("the page refused the script", "headless");
+  bool ran = it->second.document == document && rec_->admission.admits(it->second.url);
+  (ran ? it->second.evaluated : it->second.withheld).push_back(std::move(script));
+  return {};
+}
+
 Result<void> HeadlessBackend::load_url(std::string_view webview, const std::string& url) {
   auto it = rec_->webviews.find(webview);
   if (it == rec_->webviews.end()) return fail("no such web view", "headless");

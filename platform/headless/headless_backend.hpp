@@ -21,6 +21,7 @@ struct WebviewRecord {
   std::vector<std::string> withheld;   // scripts kept from a document that is not admitted
   std::vector<std::string> loaded;     // URLs the framework loaded into the web view
   bool fail_eval = false;              // make eval() fail, to test that failures are dropped
+  std::uint64_t document = 1;          // the document it shows now; tests change it to navigate
 };
 
 struct WindowRecord {
@@ -85,6 +86,7 @@ class HeadlessBackend final : public Backend {
   std::optional<std::string> window_of_webview(std::string_view webview) const override;
   std::vector<std::string> webviews_of_window(std::string_view window) const override;
   Result<void> eval(std::string_view webview, std::string script, EvalDone done = {}) override;
+  Result<void> eval_in_document(std::string_view webview, std::uint64_t document, std::string script) override;
   Result<void> load_url(std::string_view webview, const std::string& url) override;
   Result<std::string> url(std::string_view webview) const override;
   Result<void> focus(std::string_view window) override;

@@ -41,12 +41,13 @@ struct PageAnswer {
   Json value() const { return Json::parse(text, nullptr, false); }
 };
 
-// The message the command bridge of `webview`'s document sends: that document's URL, its window,
+// The message the command bridge of `webview`'s document sends: that document's URL and id, its window,
 // the key the bridge holds and the page's arguments.
 inline PageMessage page_message(const TestApp& app, std::string cmd, PagePayload payload,
                                 const std::string& webview = "main") {
   const WebviewRecord& view = app.recorder->webviews.at(webview);
-  return PageMessage{webview, view.window, view.url, app.recorder->invoke_key, std::move(cmd), std::move(payload), {}};
+  return PageMessage{webview, view.window, view.url, app.recorder->invoke_key, std::move(cmd), std::move(payload), {},
+                     view.document};
 }
 
 // Sends `message` as the bridge would, then runs what was handed to the main thread.

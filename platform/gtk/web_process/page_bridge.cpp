@@ -1,7 +1,8 @@
 // The web-process side of the command bridge. It runs where the documents live, so it knows which
 // document a command comes from: the page scripts and the bridge go only into top-frame documents
-// the access policy admits, every message names the URL of the document that posted it, and a
-// document that is no longer showing can neither send nor receive anything.
+// the access policy admits, every message names the URL and id of the document that posted it, and
+// a document that is not showing (gone, or waiting in the back/forward cache) can neither send nor
+// receive anything. One that the cache shows again is current again.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -12,12 +13,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/acl/page_admission.hpp"
+#include "platform/app/documents.hpp"
 #include "platform/core/startup_trace.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
 
@@ -31,33 +35,57 @@ struct Settings {
   platform::acl::PageAdmission admission;
 };
 
-// The top-frame document a page shows now: a new one for every cleared window object.
-struct PageDocument {
-  std::uint64_t generation = 0;
-  bool admitted = false;
-  std::string url;
-  JSCContext* context = nullptr;  // admitted documents only; a reference of ours
+// The admitted top-frame document a page shows now, if any: a new one for every cleared window
+// object, or one the back/forward cache shows again.
+struct ShowingDocument {
+  std::uint64_t id = 0;           // 0: none of ours shows
+  JSCContext* context = nullptr;  // a reference of ours
 
   void clear() {
     if (context) g_object_unref(context);
     context = nullptr;
+    id = 0;
   }
 };
 
 Settings* settings = nullptr;
 WebKitWebProcessExtension* extension = nullptr;
-std::map<guint64, PageDocument> documents;  // by page id; this process's main thread only
+std::map<guint64, ShowingDocument> showing;  // by page id; this process's main thread only
+// Seeded at random, so that ids stay distinct across the web processes a view goes through.
+std::uint64_t last_document = 0;
 
 // What a bridge function of one document knows about itself.
 struct DocumentRef {
   guint64 page = 0;
-  std::uint64_t generation = 0;
+  std::uint64_t id = 0;
+  std::string url;
 };
 
-const PageDocument* current(const DocumentRef& ref) {
-  auto it = documents.find(ref.page);
-  if (it == documents.end() || it->second.generation != ref.generation || !it->second.admitted) return nullptr;
-  return &it->second;
+// The context of the document the page's top frame shows now. (The top frame is deprecated only
+// for the engine's site isolation, which this program does not turn on.)
+JSCContext* showing_context(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return frame ? webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default()) : nullptr;
+}
+
+// Whether the top frame shows the document of this context now: the engine gives each document's
+// global object one context, and the one we hold stays the same object.
+bool frame_shows(WebKitWebPage* page, JSCContext* context) {
+  if (!context) return false;
+  JSCContext* now = showing_context(page);
+  bool same = now == context;
+  if (now) g_object_unref(now);
+  return same;
+}
+
+// The page of a document that shows now; none when it is gone or hidden.
+WebKitWebPage* current(guint64 page_id, std::uint64_t document) {
+  auto it = showing.find(page_id);
+  if (it == showing.end() || it->second.id != document) return nullptr;
+  WebKitWebPage* page = webkit_web_process_extension_get_page(extension, page_id);
+  return page && frame_shows(page, it->second.context) ? page : nullptr;
 }
 
 void answer(JSCValue* callback, const char* text) {
@@ -74,26 +102,47 @@ std::string refusal(std::string_view why) {
 
 // A command in flight: its document and the page's callback.
 struct Pending {
-  DocumentRef document;
+  guint64 page = 0;
+  std::uint64_t document = 0;
   JSCValue* callback = nullptr;
-  ~Pending() { g_object_unref(callback); }
+  ~Pending() {
+    if (callback) g_object_unref(callback);
+  }
 };
+
+// The answers that reached documents waiting in the back/forward cache, the longest hidden first:
+// each gets its answers when it shows again.
+struct Unref {
+  void operator()(JSCValue* value) const { g_object_unref(value); }
+};
+struct HeldAnswers {
+  std::uint64_t document = 0;
+  std::vector<std::pair<std::unique_ptr<JSCValue, Unref>, std::string>> answers;  // the page's callback, its answer
+};
+std::deque<HeldAnswers> hidden;
+
+HeldAnswers* held_for(std::uint64_t document) {
+  for (auto& entry : hidden)
+    if (entry.document == document) return &entry;
+  return nullptr;
+}
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   GError* error = nullptr;
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  // An answer for a document that has gone is dropped: it was never the new document's.
-  if (!current(pending->document)) {
-    if (reply) g_object_unref(reply);
-    if (error) g_error_free(error);
-    return;
-  }
   GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
-    answer(pending->callback, g_variant_get_string(params, nullptr));
-  else
-    answer(pending->callback, refusal("the application did not answer the page message").c_str());
+  std::string text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
+                         ? g_variant_get_string(params, nullptr)
+                         : refusal("the application did not answer the page message");
+  // An answer for a document that has gone is dropped: it was never the new document's. One for
+  // a document in the cache waits until it shows again.
+  if (current(pending->page, pending->document)) {
+    answer(pending->callback, text.c_str());
+  } else if (HeldAnswers* held = held_for(pending->document)) {
+    held->answers.emplace_back(std::unique_ptr<JSCValue, Unref>(std::exchange(pending->callback, nullptr)),
+                               std::move(text));
+  }
   if (reply) g_object_unref(reply);
   if (error) g_error_free(error);
 }
@@ -165,30 +214,94 @@ Payload payload_of(JSCValue* payload) {
 void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* callback, gpointer data) {
   const auto& ref = *static_cast<DocumentRef*>(data);
   if (!jsc_value_is_function(callback)) return;
-  const PageDocument* document = current(ref);
-  if (!document) return answer(callback, refusal("page message from a document that is no longer showing").c_str());
+  WebKitWebPage* page = current(ref.page, ref.id);
+  if (!page) return answer(callback, refusal("page message from a document that is no longer showing").c_str());
   Payload body = jsc_value_is_string(command) ? payload_of(payload) : Payload{};
   if (!body.value) return answer(callback, refusal("malformed page message").c_str());
   char* name = jsc_value_to_string(command);
   char* named = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("");
   // The tuple of INVOKE_TYPE, built member by member: a format string is parsed anew on every call.
-  GVariant* members[] = {g_variant_new_string(settings->key.c_str()), g_variant_new_string(document->url.c_str()),
+  GVariant* members[] = {g_variant_new_string(settings->key.c_str()), g_variant_new_string(ref.url.c_str()),
                          g_variant_new_take_string(name), g_variant_new_variant(body.value),
-                         g_variant_new_take_string(named)};
+                         g_variant_new_take_string(named), g_variant_new_uint64(ref.id)};
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
-  WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
-  if (!page) {
-    g_variant_unref(g_variant_ref_sink(params));
-    if (body.files) g_object_unref(body.files);
-    return answer(callback, refusal("page message from a document that is no longer showing").c_str());
-  }
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, body.files);
   if (body.files) g_object_unref(body.files);
-  auto* pending = new Pending{ref, JSC_VALUE(g_object_ref(callback))};
+  auto* pending = new Pending{ref.page, ref.id, JSC_VALUE(g_object_ref(callback))};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
 }
 
+void tell_view(WebKitWebPage* page, std::uint64_t document, unsigned char state) {
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(platform::gtk::bridge::DOCUMENT,
+                                    g_variant_new(platform::gtk::bridge::DOCUMENT_TYPE, document, state)),
+      nullptr, nullptr, nullptr);
+}
+
+bool property_true(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  bool yes = value && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  return yes;
+}
+
+// A document's own pageshow and pagehide, seen before any page listener: leaving for the cache or
+// for good, and coming back from the cache. Events the page dispatches itself are not trusted.
+struct Transition {
+  DocumentRef document;
+  bool show = false;
+};
+
+void on_transition(JSCValue* event, gpointer data) {
+  const auto& transition = *static_cast<Transition*>(data);
+  const DocumentRef& ref = transition.document;
+  if (!jsc_value_is_object(event) || !property_true(event, "isTrusted")) return;
+  bool persisted = property_true(event, "persisted");
+  WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
+  if (!page) return;
+  // While its pagehide and unload listeners run the document still shows, and may still send.
+  if (!transition.show) {
+    if (persisted) {
+      hidden.push_back(HeldAnswers{ref.id, {}});
+      if (hidden.size() > platform::HIDDEN_DOCUMENTS_KEPT) hidden.pop_front();
+    }
+    return tell_view(page, ref.id, persisted ? platform::gtk::bridge::DOCUMENT_HIDDEN : platform::gtk::bridge::DOCUMENT_GONE);
+  }
+  if (!persisted) return;  // its first showing: it has been current since its window was made
+  // Dispatched to this document as the frame shows it again, so the frame's context is its own.
+  JSCContext* context = showing_context(page);
+  if (!context) return;
+  ShowingDocument& record = showing[ref.page];
+  record.clear();
+  record.id = ref.id;
+  record.context = context;
+  tell_view(page, ref.id, platform::gtk::bridge::DOCUMENT_SHOWN);
+  for (auto it = hidden.begin(); it != hidden.end(); ++it) {
+    if (it->document != ref.id) continue;
+    HeldAnswers held = std::move(*it);
+    hidden.erase(it);
+    for (const auto& [callback, text] : held.answers) answer(callback.get(), text.c_str());
+    break;
+  }
+}
+
+void watch_transitions(JSCContext* context, const DocumentRef& ref) {
+  JSCValue* global = jsc_context_get_global_object(context);
+  for (auto [type, show] : {std::pair{"pageshow", true}, std::pair{"pagehide", false}}) {
+    JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(on_transition), new Transition{ref, show},
+                                                +[](gpointer p) { delete static_cast<Transition*>(p); }, G_TYPE_NONE, 1,
+                                                JSC_TYPE_VALUE);
+    JSCValue* result = jsc_value_object_invoke_method(global, "addEventListener", G_TYPE_STRING, type, JSC_TYPE_VALUE,
+                                                      listener, G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
+    if (result) g_object_unref(result);
+    g_object_unref(listener);
+  }
+  jsc_context_clear_exception(context);
+  g_object_unref(global);
+}
+
 void install(JSCContext* context, const DocumentRef& ref) {
+  watch_transitions(context, ref);
   JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* post_fn = jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
                                              +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE, 4,
@@ -210,16 +323,16 @@ void install(JSCContext* context, const DocumentRef& ref) {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;  // frames never get the page API
-  PageDocument& document = documents[webkit_web_page_get_id(page)];
-  ++document.generation;
+  ShowingDocument& document = showing[webkit_web_page_get_id(page)];
   document.clear();
   const char* uri = webkit_frame_get_uri(frame);
-  document.url = uri ? uri : "";
-  document.admitted = settings->admission.admits(document.url);
-  if (!document.admitted) return;
+  std::string url = uri ? uri : "";
+  if (!settings->admission.admits(url)) return;
+  if (++last_document == 0) ++last_document;
+  document.id = last_document;
   document.context = webkit_frame_get_js_context_for_script_world(frame, world);
   platform::startup_mark("web process: page scripts install begin");
-  install(document.context, DocumentRef{webkit_web_page_get_id(page), document.generation});
+  install(document.context, DocumentRef{webkit_web_page_get_id(page), document.id, std::move(url)});
   platform::startup_mark("web process: page scripts installed");
 }
 
@@ -227,15 +340,25 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (g_strcmp0(webkit_user_message_get_name(message), platform::gtk::bridge::EVAL) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   bool ran = false;
-  auto it = documents.find(webkit_web_page_get_id(page));
-  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) && it != documents.end() && it->second.admitted) {
-    JSCContext* context = it->second.context;
-    gsize length = 0;
-    const char* script = g_variant_get_string(params, &length);
-    JSCValue* result = jsc_context_evaluate(context, script, static_cast<gssize>(length));
-    if (result) g_object_unref(result);
-    jsc_context_clear_exception(context);
-    ran = true;
+  auto it = showing.find(webkit_web_page_get_id(page));
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(platform::gtk::bridge::EVAL_TYPE)) &&
+      it != showing.end() && it->second.id != 0) {
+    GVariant* text = g_variant_get_child_value(params, 0);
+    GVariant* target = g_variant_get_child_value(params, 1);
+    std::uint64_t wanted = g_variant_get_uint64(target);
+    g_variant_unref(target);
+    if ((wanted == 0 || wanted == it->second.id) && frame_shows(page, it->second.context)) {
+      // Ours for the run: the script may make the record let go of it.
+      JSCContext* context = JSC_CONTEXT(g_object_ref(it->second.context));
+      gsize length = 0;
+      const char* script = g_variant_get_string(text, &length);
+      JSCValue* result = jsc_context_evaluate(context, script, static_cast<gssize>(length));
+      if (result) g_object_unref(result);
+      jsc_context_clear_exception(context);
+      g_object_unref(context);
+      ran = true;
+    }
+    g_variant_unref(text);
   }
   webkit_user_message_send_reply(message, webkit_user_message_new("", g_variant_new_boolean(ran)));
   return TRUE;
@@ -265,6 +388,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   const char* key = nullptr;
   if (!g_variant_lookup(init, platform::gtk::bridge::INIT_KEY, "&s", &key) || !key || !*key) return;
   settings = new Settings{strings_of(init, platform::gtk::bridge::INIT_SCRIPTS), key, std::move(*admission)};
+  last_document = (static_cast<std::uint64_t>(g_random_int()) << 32) | g_random_int();
   extension = ext;
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);

@@ -277,6 +277,78 @@ TEST_F(Channel, PageListenersReceiveApplicationEvents) {
   EXPECT_FALSE(invoke("plugin:event|listen", {{"event", "bad name!"}}).ok);
 }
 
+// A page's listeners belong to the document that registered them: the next document (after a
+// reload or a navigation) neither removes them nor gets their events; a hidden document keeps
+// them without hearing anything until it shows again; they end with it. The program's stay.
+TEST_F(Channel, PageListenersLiveAsLongAsTheirDocument) {
+  using platform::DocumentState;
+  auto& view = app.recorder->webviews.at("main");
+  auto change = [&](std::optional<std::uint64_t> document, DocumentState state) {
+    app.backend->events().document_changed({"main", document, state});
+  };
+  int heard = 0;
+  app.handle.listen("deep-link://new-url", [&](platform::Event) { ++heard; });
+  auto emit = [&] { app.handle.emit("deep-link://new-url", "[]"); };
+  Answer listened = invoke("plugin:event|listen", {{"event", "deep-link://new-url"}});
+  ASSERT_TRUE(listened.ok) << listened.text;
+  Json id = Json::parse(listened.text);
+  Json unlisten = {{"event", "deep-link://new-url"}, {"eventId", id}};
+  std::string not_ours = "\"event listener " + listened.text + " was not registered by this page\"";
+
+  view.document = 2;
+  EXPECT_EQ(invoke("plugin:event|unlisten", unlisten).text, not_ours);
+  emit();
+  EXPECT_TRUE(view.evaluated.empty());
+  EXPECT_EQ(view.withheld.size(), 1u);  // the web view would not run it in document 2
+
+  change(1, DocumentState::hidden);
+  emit();
+  EXPECT_EQ(view.withheld.size(), 1u);  // not even sent while document 1 waits in the cache
+  change(1, DocumentState::shown);
+  view.document = 1;
+  emit();
+  EXPECT_EQ(view.evaluated.size(), 1u);
+
+  change(1, DocumentState::gone);
+  emit();
+  EXPECT_EQ(view.evaluated.size(), 1u);
+  EXPECT_EQ(invoke("plugin:event|unlisten", unlisten).text, not_ours);
+  EXPECT_EQ(heard, 4);
+
+  // The web process ends: every document of the web view goes, hidden ones too.
+  view.document = 3;
+  ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "deep-link://new-url"}}).ok);
+  change(3, DocumentState::hidden);
+  view.document = 4;
+  ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "deep-link://new-url"}}).ok);
+  change(std::nullopt, DocumentState::gone);
+  emit();
+  EXPECT_EQ(view.evaluated.size(), 1u);
+  EXPECT_EQ(view.withheld.size(), 1u);
+  EXPECT_EQ(platform::framework_state(app.handle).listeners.size(), 1u);
+  EXPECT_EQ(heard, 5);
+}
+
+// The engine drops cached documents silently; past the few it can hold, the oldest hidden ones
+// are taken as gone, with their listeners.
+TEST_F(Channel, OnlyTheLatestHiddenDocumentsKeepTheirListeners) {
+  auto& view = app.recorder->webviews.at("main");
+  std::vector<Json> ids;
+  const std::uint64_t shown = platform::HIDDEN_DOCUMENTS_KEPT + 4;
+  for (std::uint64_t document = 1; document <= shown; ++document) {
+    view.document = document;
+    Answer listened = invoke("plugin:event|listen", {{"event", "x"}});
+    ASSERT_TRUE(listened.ok) << listened.text;
+    ids.push_back(Json::parse(listened.text));
+    app.backend->events().document_changed({"main", document, platform::DocumentState::hidden});
+  }
+  for (std::uint64_t document = 1; document <= shown; ++document) {
+    view.document = document;
+    bool kept = invoke("plugin:event|unlisten", {{"event", "x"}, {"eventId", ids[document - 1]}}).ok;
+    EXPECT_EQ(kept, document > 4) << document;
+  }
+}
+
 TEST_F(Channel, AppFacilityAnswersTheApplicationsIdentity) {
   EXPECT_EQ(invoke("plugin:app|version").text, "\"0.1.7\"");
   EXPECT_EQ(invoke("plugin:app|name").text, "\"Vellumora\"");
