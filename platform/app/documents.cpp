@@ -14,23 +14,38 @@ void drop_listeners(AppState& app, std::string_view webview, std::optional<std::
   });
 }
 
-}  // namespace
-
-void on_document_changed(AppState& app, const DocumentChange& change) {
-  auto hidden = app.hidden_documents.find(change.webview);
-  if (!change.document) {
-    if (hidden != app.hidden_documents.end()) app.hidden_documents.erase(hidden);
-    return drop_listeners(app, change.webview, std::nullopt);
-  }
-  if (hidden != app.hidden_documents.end()) std::erase(hidden->second, *change.document);
-  if (change.state == DocumentState::gone) return drop_listeners(app, change.webview, change.document);
-  if (change.state == DocumentState::shown) return;
-  auto& list = app.hidden_documents[change.webview];
-  list.push_back(*change.document);
+void hide(AppState& app, const std::string& webview, std::uint64_t document) {
+  auto& list = app.hidden_documents[webview];
+  std::erase(list, document);
+  list.push_back(document);
   if (list.size() <= HIDDEN_DOCUMENTS_KEPT) return;
   std::uint64_t oldest = list.front();
   list.erase(list.begin());
-  drop_listeners(app, change.webview, oldest);
+  drop_listeners(app, webview, oldest);
+}
+
+}  // namespace
+
+void on_document_changed(AppState& app, const DocumentChange& change) {
+  if (!change.document && change.state == DocumentState::hidden) {
+    // The view shows another document: each it showed before is hidden now, if not gone, unless
+    // it says it shows again.
+    std::vector<std::uint64_t> known;
+    for (const auto& [id, listener] : app.listeners)
+      if (listener.page && listener.page->webview == change.webview && !document_hidden(app, *listener.page) &&
+          std::ranges::find(known, listener.page->document) == known.end())
+        known.push_back(listener.page->document);
+    for (std::uint64_t document : known) hide(app, change.webview, document);
+    return;
+  }
+  if (!change.document) {
+    app.hidden_documents.erase(change.webview);
+    return drop_listeners(app, change.webview, std::nullopt);
+  }
+  if (change.state == DocumentState::hidden) return hide(app, change.webview, *change.document);
+  if (auto hidden = app.hidden_documents.find(change.webview); hidden != app.hidden_documents.end())
+    std::erase(hidden->second, *change.document);
+  if (change.state == DocumentState::gone) drop_listeners(app, change.webview, change.document);
 }
 
 bool document_hidden(const AppState& app, const PageDocument& page) {

@@ -14,9 +14,11 @@ inline constexpr std::size_t HIDDEN_DOCUMENTS_KEPT = 8;
 // What became of a document of a web view. A hidden one waits in the back/forward cache and may
 // show again; a gone one never comes back.
 enum class DocumentState { shown, hidden, gone };
+// Without a document it concerns every document of the web view: all hidden when the view shows a
+// new one (until one says it shows again), all gone when its web process ends.
 struct DocumentChange {
   std::string webview;
-  std::optional<std::uint64_t> document;  // none: every document of the web view (its web process ended)
+  std::optional<std::uint64_t> document;
   DocumentState state = DocumentState::gone;
 };
 

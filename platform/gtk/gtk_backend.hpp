@@ -66,6 +66,7 @@ class GtkBackend final : public Backend {
   void on_open(std::vector<std::string> uris);
   bool on_user_message(WebKitWebView* view, WebKitUserMessage* message);  // true: taken
   void on_document_message(WebKitWebView* view, WebKitUserMessage* message);
+  void on_load_committed(WebKitWebView* view);
   void on_web_process_ended(WebKitWebView* view);
   void on_window_closed(GtkWindow* window);
   void on_menu_action(std::string id);

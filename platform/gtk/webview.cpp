@@ -178,6 +178,14 @@ void GtkBackend::on_document_message(WebKitWebView* view, WebKitUserMessage* mes
   events_.document_changed(DocumentChange{*label, document, change});
 }
 
+// What showed before is hidden now: a document that moves to another web process with its page
+// does not always get to say so.
+void GtkBackend::on_load_committed(WebKitWebView* view) {
+  auto label = label_of(view);
+  if (label && events_.document_changed)
+    events_.document_changed(DocumentChange{*label, std::nullopt, DocumentState::hidden});
+}
+
 void GtkBackend::on_web_process_ended(WebKitWebView* view) {
   auto label = label_of(view);
   if (label && events_.document_changed) events_.document_changed(DocumentChange{*label, std::nullopt, DocumentState::gone});
@@ -316,7 +324,10 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
 
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
                      auto* b = static_cast<GtkBackend*>(self);
-                     if (event == WEBKIT_LOAD_COMMITTED) startup_mark("load committed");
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       startup_mark("load committed");
+                       b->on_load_committed(v);
+                     }
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      startup_mark("load finished");
                      if (!b->load_finished_hook) return;

@@ -105,6 +105,8 @@ def page_documents(opts):
             assert back["marker"] == first["marker"] and back["hasApi"] is True, (between, back)
             version = harness.invoke(shell, "plugin:app|version")
             assert version == {"ok": True, "value": "0.1.7"}, (between, version)
+            # Moves within the document are no new document.
+            shell.eval("history.pushState(null, '', '/doc-a?moved'); location.hash = 'here'; true")
             emit(shell, "after")
             assert heard(shell, 2) == [[listener, "before"], [listener, "after"]], between
             removed = harness.invoke(shell, "plugin:event|unlisten", {"event": "lifecycle", "eventId": listener})

@@ -308,12 +308,20 @@ TEST_F(Channel, PageListenersLiveAsLongAsTheirDocument) {
   view.document = 1;
   emit();
   EXPECT_EQ(view.evaluated.size(), 1u);
+  // Another document shows: those before it are hidden, announced or not, until one says it
+  // shows again.
+  change(std::nullopt, DocumentState::hidden);
+  emit();
+  EXPECT_EQ(view.withheld.size(), 1u);
+  change(1, DocumentState::shown);
+  emit();
+  EXPECT_EQ(view.evaluated.size(), 2u);
 
   change(1, DocumentState::gone);
   emit();
-  EXPECT_EQ(view.evaluated.size(), 1u);
+  EXPECT_EQ(view.evaluated.size(), 2u);
   EXPECT_EQ(invoke("plugin:event|unlisten", unlisten).text, not_ours);
-  EXPECT_EQ(heard, 4);
+  EXPECT_EQ(heard, 6);
 
   // The web process ends: every document of the web view goes, hidden ones too.
   view.document = 3;
@@ -323,10 +331,10 @@ TEST_F(Channel, PageListenersLiveAsLongAsTheirDocument) {
   ASSERT_TRUE(invoke("plugin:event|listen", {{"event", "deep-link://new-url"}}).ok);
   change(std::nullopt, DocumentState::gone);
   emit();
-  EXPECT_EQ(view.evaluated.size(), 1u);
+  EXPECT_EQ(view.evaluated.size(), 2u);
   EXPECT_EQ(view.withheld.size(), 1u);
   EXPECT_EQ(platform::framework_state(app.handle).listeners.size(), 1u);
-  EXPECT_EQ(heard, 5);
+  EXPECT_EQ(heard, 7);
 }
 
 // The engine drops cached documents silently; past the few it can hold, the oldest hidden ones
