@@ -34,8 +34,8 @@ ASK = """<!doctype html><html><body><script>
     function () { var f = document.createElement("iframe");
                   f.src = "/files/report.txt?by=frame"; document.body.appendChild(f); },
     function () {
-      fetch("/report", {method: "POST", body: JSON.stringify({event: "asked", href: location.href})});
-      location.href = "/files/report.txt?by=navigation";
+      fetch("/report", {method: "POST", body: JSON.stringify({event: "asked", href: location.href})})
+        .then(function () { location.href = "/files/report.txt?by=navigation"; });
     }];
   steps.forEach(function (step, i) { setTimeout(step, 400 * i); });
 </script></body></html>"""
@@ -66,8 +66,11 @@ def refused(shell, *parts):
     return all(any(part in line for line in lines) for part in parts)
 
 
-def asked_by(studio, origin):
-    studio.next_report(where=lambda r: r.get("event") == "asked" and r["href"].startswith(origin))
+def asked_by(studio, origin, who):
+    try:
+        studio.next_report(timeout=60, where=lambda r: r.get("event") == "asked" and r["href"].startswith(origin))
+    except AssertionError:
+        raise AssertionError("%s never asked" % who)
 
 
 def downloads(opts):
@@ -98,7 +101,7 @@ def downloads(opts):
         shell.eval("""(function () { [%s, %s].forEach(function (src) {
           var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); });
           return true; })()""" % (json.dumps(foreign + "/ask"), json.dumps(foreign + "/files/report.txt?by=ad")))
-        asked_by(studio, foreign)
+        asked_by(studio, foreign, "the foreign frame")
         harness.wait_until(lambda: refused(shell, "data:application/x-desktop", "blob:" + foreign, foreign + "/files/link.sh",
                                            "report.txt?by=frame", "report.txt?by=navigation", "report.txt?by=ad"),
                            "the foreign frames' downloads to be refused")
@@ -107,7 +110,7 @@ def downloads(opts):
         # 2. A foreign top page.
         shell.stderr.clear()
         shell.eval("location.href = %s; true" % json.dumps(foreign + "/ask"))
-        asked_by(studio, foreign)
+        asked_by(studio, foreign, "the foreign page")
         harness.wait_until(lambda: refused(shell, "data:application/x-desktop", "blob:" + foreign, foreign + "/files/link.sh",
                                            "report.txt?by=frame", "report.txt?by=navigation"),
                            "the foreign page's downloads to be refused")
@@ -115,8 +118,9 @@ def downloads(opts):
         assert read(own) == USERS_OWN
 
         # 3. The studio page. A data: URL says nothing of who wrote it, and stays refused.
+        shell.stderr.clear()
         shell.eval("location.href = %s; true" % json.dumps(opts.origin + "/ask"))
-        asked_by(studio, opts.origin)
+        asked_by(studio, opts.origin, "the studio page")
         expected = {"report.txt": USERS_OWN, "report (1).txt": SERVED, "report (2).txt": SERVED,
                     "blob.sh": b"#!/bin/sh\n", "link (1).sh": b"#!/bin/sh\necho link\n"}
 
@@ -124,7 +128,7 @@ def downloads(opts):
             names = set(listing(folder)) - {"link.sh"}
             return names == set(expected) and all(read(os.path.join(folder, n)) == expected[n] for n in names)
         harness.wait_until(landed, "the studio's downloads, under free names")
-        assert refused(shell, "data:application/x-desktop"), shell.stderr
+        harness.wait_until(lambda: refused(shell, "data:application/x-desktop"), "the studio's data: URL to be refused")
         assert os.path.islink(os.path.join(folder, "link.sh")) and not os.path.lexists(outside)
         for name in expected:
             assert not os.stat(os.path.join(folder, name)).st_mode & 0o111, name
