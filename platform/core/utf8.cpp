@@ -86,6 +86,16 @@ std::string scrub(std::string_view bytes) {
   return out;
 }
 
+std::string_view prefix_within(std::string_view bytes, std::size_t max_bytes) {
+  if (bytes.size() <= max_bytes) return bytes;
+  std::size_t cut = max_bytes;
+  // A sequence is at most four bytes: stray continuation bytes never move the cut further back.
+  auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
+  while (cut > 0 && max_bytes - cut < 3 && continuation(cut)) --cut;
+  if (continuation(cut)) cut = max_bytes;
+  return bytes.substr(0, cut);
+}
+
 void append(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

@@ -19,6 +19,10 @@ bool is_valid(std::string_view bytes);
 // The bytes with every invalid subpart replaced by U+FFFD (EF BF BD).
 std::string scrub(std::string_view bytes);
 
+// The longest start of `bytes` of at most `max_bytes` bytes that splits no character: a cut
+// inside a multi-byte sequence moves back to where that sequence begins.
+std::string_view prefix_within(std::string_view bytes, std::size_t max_bytes);
+
 void append(std::string& out, char32_t code_point);
 std::string encode(std::u32string_view code_points);
 
