@@ -3,9 +3,6 @@
 // when a studio document asked for it, and lands under a name that nothing holds yet.
 #include <libsoup/soup.h>
 
-#include <algorithm>
-#include <cstdio>
-
 #include "platform/acl/page_admission.hpp"
 #include "platform/downloads/download_file.hpp"
 #include "platform/downloads/download_name.hpp"
@@ -30,9 +27,10 @@ const acl::PageAdmission* admission_of(WebKitWebView* view) {
   return view ? static_cast<const acl::PageAdmission*>(g_object_get_data(G_OBJECT(view), ADMISSION)) : nullptr;
 }
 
-void report(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "Vellumora: %s: %.*s\n", what, static_cast<int>(std::min<std::size_t>(detail.size(), 300)),
-               detail.data());
+// The program keeps no log: a refusal reaches only whoever hooked it (the end-to-end host).
+void report(void* backend, const char* what, std::string_view detail) {
+  auto& hook = static_cast<GtkBackend*>(backend)->download_refused_hook;
+  if (hook) hook(what, detail);
 }
 
 // The response would be saved rather than shown.
@@ -48,7 +46,7 @@ bool saved_not_shown(WebKitResponsePolicyDecision* decision) {
 
 // A frame inside the page that navigates to something it would save: unless the frame holds a
 // studio page that a studio page sent there, it does not load at all.
-gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer backend) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
@@ -57,12 +55,12 @@ gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebK
   const char* uri = webkit_uri_request_get_uri(request);
   std::string referrer = referrer_of(request);
   if (studio && downloads::download_admitted(*studio, {uri ? uri : "", referrer, true})) return FALSE;
-  report("a download a frame started was refused", uri ? uri : "");
+  report(backend, "a download a frame started was refused", uri ? uri : "");
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-gboolean decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+gboolean decide_destination(WebKitDownload* download, const char* suggested, gpointer backend) {
   if (g_object_get_data(G_OBJECT(download), REFUSED)) {
     webkit_download_cancel(download);
     return TRUE;
@@ -71,7 +69,7 @@ gboolean decide_destination(WebKitDownload* download, const char* suggested, gpo
   auto path = folder ? downloads::claim_download_file(*folder, downloads::safe_download_name(suggested ? suggested : ""))
                      : Result<std::string>(std::unexpected(folder.error()));
   if (!path) {
-    report("a download was not saved", path.error().message);
+    report(backend, "a download was not saved", path.error().message);
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -81,30 +79,30 @@ gboolean decide_destination(WebKitDownload* download, const char* suggested, gpo
   return TRUE;
 }
 
-void download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+void download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer backend) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const auto* studio = admission_of(webkit_download_get_web_view(download));
   std::string referrer = referrer_of(request);
-  g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), nullptr);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), backend);
   if (studio && downloads::download_admitted(*studio, {uri ? uri : "", referrer, false})) return;
-  report("a download no studio page asked for was refused", uri ? uri : "");
+  report(backend, "a download no studio page asked for was refused", uri ? uri : "");
   g_object_set_data(G_OBJECT(download), REFUSED, GINT_TO_POINTER(1));
   webkit_download_cancel(download);
 }
 
 }  // namespace
 
-void decide_downloads(WebKitWebView* view, const WebviewContent& content) {
+void decide_downloads(GtkBackend& backend, WebKitWebView* view, const WebviewContent& content) {
   auto admission = acl::compile_page_admission(content.admitted_patterns);
   if (admission)
     g_object_set_data_full(G_OBJECT(view), ADMISSION, new acl::PageAdmission(std::move(*admission)),
                            +[](gpointer data) { delete static_cast<acl::PageAdmission*>(data); });
-  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &backend);
   WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
   if (g_object_get_data(G_OBJECT(session), WATCHED)) return;
   g_object_set_data(G_OBJECT(session), WATCHED, GINT_TO_POINTER(1));
-  g_signal_connect(session, "download-started", G_CALLBACK(download_started), nullptr);
+  g_signal_connect(session, "download-started", G_CALLBACK(download_started), &backend);
 }
 
 }  // namespace platform::gtk
