@@ -318,6 +318,9 @@ RunResult run(const RunOptions& options) {
   if (code == 0 && options.working_directory) {
     code = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.working_directory->c_str());
   }
+  // Libraries open descriptors without close-on-exec (a web engine's sandbox files, say): the
+  // child gets its three standard streams and nothing else of ours.
+  if (code == 0) code = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   // The child starts with no blocked signals and with SIGPIPE at its default, whatever this
   // process chose for itself.
   sigset_t signals;

@@ -1,5 +1,6 @@
 #include "platform/process/run.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -266,6 +267,19 @@ TEST(ProcessRunTest, ReportsExitStatusOrSignal) {
     EXPECT_EQ(done.exit.value, c.value);
     EXPECT_EQ(done.exit.success(), c.kind == Exit::Kind::exited && c.value == 0);
   }
+}
+
+TEST(ProcessRunTest, TheChildGetsOnlyItsStandardStreams) {
+  // As a library would leave them: open across exec, one of them above the pipes' numbers.
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  const int leaked_high = ::fcntl(leaked, F_DUPFD, 200);
+  ASSERT_GE(leaked, 0);
+  ASSERT_GE(leaked_high, 0);
+  auto done = run_ok(shell("cd /proc/self/fd && echo *"));
+  ::close(leaked);
+  ::close(leaked_high);
+  // 3 is the one through which the shell reads the list: the lowest free number.
+  EXPECT_EQ(text(done.out), "0 1 2 3\n");
 }
 
 TEST(ProcessRunTest, LeavesNoDescriptorOrZombieBehind) {
