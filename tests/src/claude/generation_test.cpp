@@ -187,6 +187,7 @@ TEST_F(ClaudeGenerationTest, LargeOutputsHaveNoLimit) {
   set_env("FAKE_CLAUDE_RUN_EXIT", "1");
   auto failed = run_claude_generation(REQUEST);
   EXPECT_EQ(failed.text, INCOMPLETE + ": " + std::string(500, 'e'));
+  EXPECT_TRUE(fs::is_empty(tmp_dir()));  // where the output waited for the outcome
 }
 
 TEST_F(ClaudeGenerationTest, ResultFollowedByANulIsUnreadable) {
