@@ -28,7 +28,8 @@ platform::Json deep_link_plugin_settings() {
 }
 
 platform::Json updater_plugin_settings() {
-  platform::Json endpoints = platform::Json::array({std::string(UPDATE_ENDPOINT)});
+  const std::string address = "https://" + std::string(UPDATE_HOST) + std::string(UPDATE_MANIFEST_PATH);
+  platform::Json endpoints = platform::Json::array({address});
   return platform::Json::object(
       {{"endpoints", std::move(endpoints)}, {"pubkey", std::string(UPDATE_PUBKEY)}});
 }

@@ -43,9 +43,8 @@ TEST(Configuration, PluginSettingsHoldExactlyDeepLinkAndUpdater) {
   const auto& updater = plugins.at("updater");
   ASSERT_EQ(updater.size(), 2u);
   ASSERT_EQ(updater.at("endpoints").size(), 1u);
-  std::string endpoint = updater.at("endpoints")[0];
-  EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
-  EXPECT_TRUE(endpoint.ends_with("/downloads/latest.json")) << endpoint;
+  EXPECT_EQ(updater.at("endpoints")[0],
+            "https://" + std::string(vellumora::config::UPDATE_HOST) + "/downloads/latest.json");
   std::string key = updater.at("pubkey");
   EXPECT_EQ(key, vellumora::config::UPDATE_PUBKEY);
   EXPECT_EQ(key.size(), 152u);
