@@ -5,6 +5,7 @@
 #include "config/application_configuration.hpp"
 #include "config/build_settings.hpp"
 #include "config/identity.hpp"
+#include "config/window_icon.hpp"
 #include "platform/assets/embedded_assets.hpp"
 
 namespace {
@@ -107,10 +108,12 @@ TEST(Configuration, DefaultWindowIcon) {
   // Referenced in place: every configuration shares the same pixels.
   auto other = build_application_configuration(embedded_asset_table());
   EXPECT_EQ(other.default_window_icon.rgba.data(), icon.rgba.data());
+  EXPECT_EQ(icon.rgba.data(), vellumora::config::DEFAULT_WINDOW_ICON.rgba.data());
 }
 
 TEST(Configuration, PageScriptsInOrder) {
   const auto& scripts = configuration().page_scripts;
+  EXPECT_EQ(scripts, vellumora::config::PAGE_API_SCRIPTS);
   EXPECT_NE(scripts[0].find("__VELLUMORA__"), std::string_view::npos);
   const char* namespaces[] = {"deepLink", "dialog", "fs", "notification", "process", "shell", "updater"};
   for (std::size_t i = 1; i < scripts.size(); ++i)
