@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <span>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <utility>
 
