@@ -61,6 +61,19 @@ char32_t next_lenient(std::string_view bytes, std::size_t& at) {
   return step(bytes, at, valid);
 }
 
+std::size_t settled_length(std::string_view bytes) {
+  // Only a sequence that starts in the last three bytes can be missing some of its four.
+  for (std::size_t at = bytes.size() > 3 ? bytes.size() - 3 : 0; at < bytes.size(); ++at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0xC2 || lead > 0xF4) continue;
+    std::size_t end = at;
+    bool valid = true;
+    step(bytes, end, valid);
+    if (!valid && end == bytes.size()) return at;
+  }
+  return bytes.size();
+}
+
 std::u32string decode_lenient(std::string_view bytes) {
   std::u32string text;
   text.reserve(bytes.size());

@@ -13,6 +13,9 @@ std::u32string decode_lenient(std::string_view bytes);
 // The code point that starts at `at` (which must be before the end), decoded leniently; `at`
 // moves past it. For reading a text a little at a time.
 char32_t next_lenient(std::string_view bytes, std::size_t& at);
+// How much of `bytes` decodes the same whatever bytes follow: all of it but a well-formed
+// sequence that its end cuts short. For decoding a text that arrives in pieces.
+std::size_t settled_length(std::string_view bytes);
 // None when the bytes are not well-formed UTF-8 (overlongs and surrogates included).
 std::optional<std::u32string> decode(std::string_view bytes);
 bool is_valid(std::string_view bytes);
