@@ -126,7 +126,7 @@ TEST_F(Channel, DeepNestingIsRefusedBeforeAnythingCopiesIt) {
   // A command the table does not hold is refused by the check, whatever its arguments.
   Answer unknown = *platform::headless::send_page_message(app, platform::headless::page_message(app, "format_disk", arrays));
   EXPECT_FALSE(unknown.ok);
-  EXPECT_NE(unknown.text.find("command format_disk not found"), std::string::npos) << unknown.text;
+  EXPECT_EQ(unknown.text, "\"Command format_disk not found\"");
   EXPECT_EQ(dispatched, (std::vector<std::string>{"set_dock_badge", "set_dock_badge"}));
 }
 
