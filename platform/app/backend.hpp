@@ -42,6 +42,8 @@ struct DeferredPayload {
   std::move_only_function<Result<PageData>()> read;
 };
 using PagePayload = std::variant<std::string, std::vector<std::uint8_t>, DeferredPayload>;
+// Named arguments beside a byte payload as JSON text, or unread when large (read as text).
+using PageHeaders = std::variant<std::string, DeferredPayload>;
 
 // A message from a page's command bridge. The backend fills in who sent it: the web view, its
 // window, and the URL of the document that posted it (not the one showing when it arrives).
@@ -52,7 +54,7 @@ struct PageMessage {
   std::string key;
   std::string command;
   PagePayload payload;
-  std::string headers;  // JSON text of an object of named arguments beside a byte payload; may be empty
+  PageHeaders headers;  // JSON text of an object of named arguments beside a byte payload; may be empty
 };
 // Carries the finished answer text, "[true,<value>]" or "[false,<value>]", back to the page.
 using PageReply = std::function<void(std::string answer)>;
