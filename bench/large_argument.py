@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""A page command with a large argument through the real window: how long it takes, and the
-longest the main thread stays busy meanwhile (the control line is answered on the main thread, so
-its slowest answer during the call is the longest stall). Needs a display (xvfb-run) and the
-stand-in studio's origin of the test build. Reports only."""
+"""Page commands with large arguments through the real window: how long each takes, and the
+longest the main thread stays busy meanwhile and just after the answer (the control line is
+answered on the main thread, so its slowest answer is the longest stall). Needs a display
+(xvfb-run) and the stand-in studio's origin of the test build. Reports only. CASES (a comma-
+separated list of labels) runs some of them."""
 import os
 import sys
 import threading
@@ -14,23 +15,31 @@ import harness  # noqa: E402
 MEGABYTES = int(os.environ.get("ARGUMENT_MB", "50"))
 RUNS = int(os.environ.get("RUNS", "5"))
 
-# A JSON text argument, and bytes written to a file (they travel as bytes).
+# How each call starts; %(mb)d is ARGUMENT_MB. Each reports its round trip as {event: "bench"}.
+REPORT = """.then(
+    function () { window.__report({event: "bench", ms: performance.now() - t0}); },
+    function (e) { window.__report({event: "bench", ms: -1, error: String(e)}); });"""
+ELEMENTS = int(os.environ.get("ARGUMENT_ELEMENTS", "12000000"))
 CALLS = {
-    "text argument": """(function () { 
-  var text = "x".repeat(%d * 1024 * 1024);
-  var t0 = performance.now();
-  window.__VELLUMORA__.core.invoke("plugin:app|name", {payload: text}).then(
-    function () { window.__report({event: "bench", ms: performance.now() - t0}); },
-    function (e) { window.__report({event: "bench", ms: -1, error: String(e)}); });
-  return true; })()""",
-    "writeFile bytes": """(function () { 
-  var bytes = new Uint8Array(%d * 1024 * 1024).fill(120);
-  var t0 = performance.now();
-  window.__VELLUMORA__.fs.writeFile("bench.bin", bytes, {baseDir: "Download"}).then(
-    function () { window.__report({event: "bench", ms: performance.now() - t0}); },
-    function (e) { window.__report({event: "bench", ms: -1, error: String(e)}); });
-  return true; })()""",
+    # A JSON text argument, and bytes written to a file (they travel as bytes).
+    "text argument": """var text = "x".repeat(%(mb)d * 1024 * 1024); var t0 = performance.now();
+  window.__VELLUMORA__.core.invoke("plugin:app|name", {payload: text})""",
+    "writeFile bytes": """var bytes = new Uint8Array(%(mb)d * 1024 * 1024).fill(120); var t0 = performance.now();
+  window.__VELLUMORA__.fs.writeFile("bench.bin", bytes, {baseDir: "Download"})""",
+    # Named arguments beside bytes: one long text, then many elements.
+    "named text beside bytes": """var text = "x".repeat(%(mb)d * 1024 * 1024); var t0 = performance.now();
+  window.__VELLUMORA__.core.invoke("plugin:app|name", new Uint8Array(3), {headers: {payload: text}})""",
+    "named elements beside bytes": """var many = new Array(%(elements)d).fill(0); var t0 = performance.now();
+  window.__VELLUMORA__.core.invoke("plugin:app|name", new Uint8Array(3), {headers: {payload: many}})""",
+    # An event whose payload is large (no listener: the cost is the channel's and the emit's).
+    "event.emit text": """var text = "x".repeat(%(mb)d * 1024 * 1024); var t0 = performance.now();
+  window.__VELLUMORA__.event.emit("bench-large", text)""",
+    # A JSON argument of many elements: parsed, answered, then freed.
+    "elements argument": """var many = new Array(%(elements)d).fill(0); var t0 = performance.now();
+  window.__VELLUMORA__.core.invoke("plugin:app|name", {payload: many})""",
 }
+# Probes go on this long after the answer: freeing the arguments comes after it.
+LINGER_S = 1.5
 
 
 def main():
@@ -40,7 +49,9 @@ def main():
     try:
         studio.next_report(where=lambda r: r.get("event") == "load")
         os.makedirs(os.path.join(shell.home, "Downloads"), exist_ok=True)
-        for run, (label, call) in ((r, c) for r in range(RUNS) for c in CALLS.items()):
+        only = [c for c in os.environ.get("CASES", "").split(",") if c]
+        calls = [(label, call) for label, call in CALLS.items() if not only or label in only]
+        for run, (label, call) in ((r, c) for r in range(RUNS) for c in calls):
             stalls = []
             stop = threading.Event()
 
@@ -58,11 +69,16 @@ def main():
                     time.sleep(0.005)
 
             # Started by the page a moment later, so the probes run while it is in flight.
-            shell.eval("setTimeout(function () { %s }, 100); true" % (call % MEGABYTES))
+            script = "(function () { %s%s return true; })()" % (call % {"mb": MEGABYTES, "elements": ELEMENTS}, REPORT)
+            shell.eval("setTimeout(function () { %s }, 100); true" % script)
             pinger = threading.Thread(target=ping)
             pinger.start()
             try:
-                ms = studio.next_report(timeout=120, where=lambda r: r.get("event") == "bench")["ms"]
+                report = studio.next_report(timeout=120, where=lambda r: r.get("event") == "bench")
+                ms = report["ms"]
+                if report.get("error"):
+                    print("run %d, %s: failed: %s" % (run + 1, label, report["error"]))
+                time.sleep(LINGER_S)
             finally:
                 stop.set()
                 pinger.join()

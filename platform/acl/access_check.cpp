@@ -108,7 +108,12 @@ Result<Admitted> check_access(const PermissionTable& table, const CallContext& c
   }
 
   const auto allowed = table.allowed.find(call.key);
-  if (allowed == table.allowed.end()) return refuse(call, "not found");
+  if (allowed == table.allowed.end()) {
+    // A bare name the table lacks is none of the program's commands: the page hears the same
+    // words the dispatcher would say, though the call never reaches it.
+    if (!plugin_of_key(call.key)) return fail("Command " + std::string(call.key) + " not found", "acl");
+    return refuse(call, "not found");
+  }
 
   Admitted admitted{&table, allowed->first, &allowed->second, {}};
   const std::vector<CommandGrant>& grants = allowed->second;

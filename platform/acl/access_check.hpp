@@ -55,7 +55,8 @@ struct Admitted {
 
 // Looks the key up among the denied commands, then among the allowed ones. Refusals (source
 // "acl"), with <where> one of: URL "<href>", no page URL, local page URL "<href>", local page:
-//   command <key> not found
+//   command <key> not found                (a plugin command the table lacks)
+//   Command <key> not found                (any other name the table lacks)
 //   command <key> denied on window "<label>", webview "<label>", <where>
 //   command <key> not allowed on window "<label>", webview "<label>", <where>
 //   command <key> names scope <id>, which the permission table does not hold

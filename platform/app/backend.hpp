@@ -43,6 +43,8 @@ struct DeferredPayload {
   std::move_only_function<Result<PageData>()> read;
 };
 using PagePayload = std::variant<std::string, std::vector<std::uint8_t>, DeferredPayload>;
+// Named arguments beside a byte payload as JSON text, or unread when large (read as text).
+using PageHeaders = std::variant<std::string, DeferredPayload>;
 
 // A message from a page's command bridge. The backend fills in who sent it: the web view, its
 // window, and the URL and id of the document that posted it (not the one showing when it arrives).
@@ -53,7 +55,7 @@ struct PageMessage {
   std::string key;
   std::string command;
   PagePayload payload;
-  std::string headers;  // JSON text of an object of named arguments beside a byte payload; may be empty
+  PageHeaders headers;  // JSON text of an object of named arguments beside a byte payload; may be empty
   std::uint64_t document = 0;  // names one document of the web view for the application's life
 };
 

@@ -31,6 +31,8 @@ struct Listener {
   std::optional<PageDocument> page;  // none: the program's own
 };
 
+struct PageOrder;  // the channel's: messages of a web view that wait for an earlier one
+
 struct AppState {
   ApplicationConfiguration config;
   std::unique_ptr<Backend> backend;
@@ -49,6 +51,9 @@ struct AppState {
     std::string text;
     std::optional<url::Url> parsed;
   } last_document;
+
+  // Web views with a page message still being read, and what waits behind it.
+  std::map<std::string, std::shared_ptr<PageOrder>, std::less<>> page_order;
 
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_listener = 1;

@@ -2,6 +2,7 @@
 // URL of the document that sent it, before anything reads its arguments; then it reaches a plugin
 // command or the program's dispatcher. Every message gets exactly one answer, on the main thread.
 #include <atomic>
+#include <deque>
 #include <exception>
 
 #include "platform/acl/access_check.hpp"
@@ -81,8 +82,17 @@ struct Admitted {
   std::string webview;
   std::shared_ptr<const acl::Admitted> access;
   Json headers = Json::object();
+  bool large = false;  // read off the main thread, and so freed off it too
   std::uint64_t document = 0;
 };
+
+// Frees what a handler lets go of on the blocking pool.
+void free_on_pool(InvokeBody&& body, Json&& headers) {
+  (void)runtime::spawn_blocking([body = std::move(body), headers = std::move(headers)]() mutable {
+    InvokeBody gone_body = std::move(body);
+    Json gone_headers = std::move(headers);
+  });
+}
 
 // A command that throws has failed, and the page hears why. Called from a catch handler.
 void refuse_thrown(OnceReply& once, const std::string& command) {
@@ -118,6 +128,7 @@ void run_plugin_command(AppState& app, Admitted& call, InvokeBody body, const st
   request.context = app.context();
   request.access = std::move(call.access);
   request.document = call.document;
+  if (call.large) request.free_elsewhere = free_on_pool;
   CommandOutcome outcome = (*command)(std::move(request));
   if (auto* result = std::get_if<CommandResult>(&outcome)) return once->answer(*result);
   runtime::spawn_detached(answer_when_done(std::get<CommandTask>(std::move(outcome)), once, call.full_name));
@@ -133,6 +144,7 @@ void dispatch(AppState& app, Admitted call, InvokeBody body, const std::shared_p
     request.webview = WebviewHandle(app.shared(), std::move(call.webview));
     request.reply = CommandReply([once](bool ok, std::string text) { once->send(ok, text); });
     request.access = std::move(call.access);
+    if (call.large) request.free_elsewhere = free_on_pool;
     if (!app.dispatcher(std::move(request))) once->refuse("Command " + call.full_name + " not found");
   } catch (...) {
     refuse_thrown(*once, call.full_name);
@@ -148,19 +160,95 @@ Result<InvokeBody> body_of(PageData data) {
   return InvokeBody(std::move(*args));
 }
 
-// Reads (and parses) the payload on the blocking pool; the handler still runs on the main thread.
-void read_off_main_thread(AppState& app, Admitted admitted, std::move_only_function<Result<PageData>()> read,
+// A message of a web view that waits for an earlier one still being read: handlers see the
+// page's order, whatever the size of each message.
+struct Queued {
+  Admitted call;
+  std::optional<Result<InvokeBody>> body;  // none while it is read
+  std::shared_ptr<OnceReply> once;
+};
+
+}  // namespace
+
+struct PageOrder {
+  std::deque<std::shared_ptr<Queued>> waiting;
+};
+
+namespace {
+
+// Hands the web view's messages to their handlers, from the first, for as long as they are read.
+void run_ready(AppState& app, const std::string& webview) {
+  auto it = app.page_order.find(webview);
+  if (it == app.page_order.end()) return;
+  std::shared_ptr<PageOrder> order = it->second;
+  while (!order->waiting.empty() && order->waiting.front()->body) {
+    std::shared_ptr<Queued> next = std::move(order->waiting.front());
+    order->waiting.pop_front();
+    if (!*next->body) {
+      next->once->refuse(next->body->error().message);
+      continue;
+    }
+    dispatch(app, std::move(next->call), std::move(**next->body), next->once);
+  }
+  // A handler may have sent more meanwhile; the entry goes only when nothing waits.
+  if (order->waiting.empty()) {
+    if (auto again = app.page_order.find(webview); again != app.page_order.end() && again->second == order)
+      app.page_order.erase(again);
+  }
+}
+
+void enqueue(AppState& app, std::shared_ptr<Queued> queued) {
+  auto& order = app.page_order[queued->call.webview];
+  if (!order) order = std::make_shared<PageOrder>();
+  order->waiting.push_back(std::move(queued));
+}
+
+bool waits_behind_others(const AppState& app, const std::string& webview) { return app.page_order.contains(webview); }
+
+using Reader = std::move_only_function<Result<PageData>()>;
+
+Result<Json> read_headers_text(Result<PageData> text) {
+  if (!text) return std::unexpected(text.error());
+  auto* named = std::get_if<std::string>(&*text);
+  if (!named) return fail("malformed page message");
+  auto headers = read_page_json(*named);
+  if (headers && !headers->is_object()) return fail("page message headers are not an object");
+  return headers;
+}
+
+// Reads and parses the payload (and large headers) on the blocking pool; the handler still runs
+// on the main thread, in the page's order.
+void read_off_main_thread(AppState& app, Admitted admitted, Reader read, std::optional<Reader> read_headers,
                           const std::shared_ptr<OnceReply>& once) {
-  (void)runtime::spawn_blocking([weak = app.self, admitted = std::move(admitted), read = std::move(read), once]() mutable {
+  admitted.large = true;
+  std::string webview = admitted.webview;
+  auto queued = std::make_shared<Queued>(Queued{std::move(admitted), std::nullopt, once});
+  enqueue(app, queued);
+  (void)runtime::spawn_blocking([weak = app.self, queued, webview = std::move(webview), read = std::move(read),
+                                 read_headers = std::move(read_headers)]() mutable {
     auto data = read();
     Result<InvokeBody> body = data ? body_of(std::move(*data)) : std::unexpected(data.error());
+    std::optional<Json> headers;
+    if (body && read_headers) {
+      auto parsed = read_headers_text((*read_headers)());
+      if (parsed) headers = std::move(*parsed);
+      else body = std::unexpected(parsed.error());
+    }
     auto state = weak.lock();
     if (!state) return;
-    if (!body) return once->refuse(body.error().message);
-    state->backend->post([weak, admitted = std::move(admitted), body = std::move(*body), once]() mutable {
-      if (auto live = weak.lock()) dispatch(*live, std::move(admitted), std::move(body), once);
+    state->backend->post([weak, queued, webview = std::move(webview), body = std::move(body),
+                          headers = std::move(headers)]() mutable {
+      auto live = weak.lock();
+      if (!live) return;
+      if (headers) queued->call.headers = std::move(*headers);
+      queued->body = std::move(body);
+      run_ready(*live, webview);
     });
   });
+}
+
+Reader reader_of(std::string text) {
+  return [text = std::move(text)]() mutable -> Result<PageData> { return std::move(text); };
 }
 
 }  // namespace
@@ -185,25 +273,42 @@ void on_page_message(AppState& app, PageMessage message, PageReply page_reply) {
   if (!access) return once->refuse(access.error().message);
 
   Admitted admitted{std::move(message.command), std::move(target), std::move(message.webview),
-                    std::make_shared<const acl::Admitted>(std::move(*access)), Json::object(), message.document};
+                    std::make_shared<const acl::Admitted>(std::move(*access)), Json::object(), false, message.document};
 
-  if (!message.headers.empty()) {
-    auto headers = read_page_json(message.headers);
+  // Large headers are read with the payload, off the main thread.
+  std::optional<Reader> read_headers;
+  if (auto* deferred = std::get_if<DeferredPayload>(&message.headers)) {
+    read_headers = std::move(deferred->read);
+  } else if (auto& named = std::get<std::string>(message.headers); named.size() > MAIN_THREAD_READ_LIMIT) {
+    read_headers = reader_of(std::move(named));
+  } else if (!named.empty()) {
+    auto headers = read_headers_text(std::move(named));
     if (!headers) return once->refuse(headers.error().message);
-    if (!headers->is_object()) return once->refuse("page message headers are not an object");
     admitted.headers = std::move(*headers);
   }
+
   if (auto* deferred = std::get_if<DeferredPayload>(&message.payload))
-    return read_off_main_thread(app, std::move(admitted), std::move(deferred->read), once);
-  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message.payload))
-    return dispatch(app, std::move(admitted), InvokeBody(std::move(*bytes)), once);
-  std::string& text = std::get<std::string>(message.payload);
-  if (text.size() > MAIN_THREAD_READ_LIMIT)
-    return read_off_main_thread(
-        app, std::move(admitted), [text = std::move(text)]() mutable -> Result<PageData> { return std::move(text); },
-        once);
-  auto body = body_of(std::move(text));
+    return read_off_main_thread(app, std::move(admitted), std::move(deferred->read), std::move(read_headers), once);
+  if (auto* text = std::get_if<std::string>(&message.payload); text && text->size() > MAIN_THREAD_READ_LIMIT)
+    return read_off_main_thread(app, std::move(admitted), reader_of(std::move(*text)), std::move(read_headers), once);
+  if (read_headers) {
+    Reader read = std::holds_alternative<std::string>(message.payload)
+                      ? reader_of(std::move(std::get<std::string>(message.payload)))
+                      : Reader([bytes = std::move(std::get<std::vector<std::uint8_t>>(message.payload))]() mutable
+                                   -> Result<PageData> { return std::move(bytes); });
+    return read_off_main_thread(app, std::move(admitted), std::move(read), std::move(read_headers), once);
+  }
+
+  // A small message is handled at once, unless an earlier one of its web view is still read.
+  Result<InvokeBody> body = std::holds_alternative<std::string>(message.payload)
+                                ? body_of(std::move(std::get<std::string>(message.payload)))
+                                : Result<InvokeBody>(std::move(std::get<std::vector<std::uint8_t>>(message.payload)));
   if (!body) return once->refuse(body.error().message);
+  if (waits_behind_others(app, admitted.webview)) {
+    std::string webview = admitted.webview;
+    enqueue(app, std::make_shared<Queued>(Queued{std::move(admitted), std::move(body), once}));
+    return run_ready(app, webview);
+  }
   dispatch(app, std::move(admitted), std::move(*body), once);
 }
 

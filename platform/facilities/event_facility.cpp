@@ -5,6 +5,7 @@
 
 #include "platform/app/state.hpp"
 #include "platform/facilities/core_facilities.hpp"
+#include "platform/runtime/oneshot.hpp"
 
 namespace platform {
 namespace {
@@ -67,9 +68,30 @@ CommandOutcome unlisten(CommandCall call) {
   return Json(nullptr);
 }
 
+// A payload the channel read off the main thread is written out there too; the listeners still
+// run on the main thread, before the page hears that the event went.
+CommandTask emit_written(PluginContext context, std::string name, runtime::JoinHandle<std::string> written) {
+  auto text = co_await std::move(written);
+  if (!text) co_return fail("event " + name + " could not be emitted: " + text.error().describe(), "event");
+  auto emitted = runtime::oneshot<bool>();
+  auto sender = std::make_shared<runtime::Sender<bool>>(std::move(emitted.sender));
+  context.run_on_main_thread([context, name = std::move(name), payload = std::make_shared<std::string>(std::move(*text)),
+                              sender] {
+    context.emit(name, std::move(*payload));
+    sender->send(true);
+  });
+  co_await std::move(emitted.receiver);
+  co_return Json(nullptr);
+}
+
 CommandOutcome emit(CommandCall call) {
   auto name = event_name(call);
   if (!name) return std::unexpected(name.error());
+  if (call.free_elsewhere) {
+    PluginContext context = call.context;
+    auto written = runtime::spawn_blocking([call = std::move(call)] { return payload_of(call); });
+    return emit_written(std::move(context), std::move(*name), std::move(written));
+  }
   call.context.emit(*name, payload_of(call));
   return Json(nullptr);
 }

@@ -1,5 +1,6 @@
 // The event loop: GtkApplication with single-instance launches and URL opening.
 #include <glib/gstdio.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,6 +60,16 @@ bool starts_with_scheme(std::string_view arg) {
   });
 }
 
+// The soft limit of open files is often 1,024 while the hard one is far higher; every page
+// message with a large payload holds a descriptor until it is read. The web processes inherit
+// the raised limit.
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend() = default;
@@ -68,6 +79,7 @@ GtkBackend::~GtkBackend() {
 
 Result<void> GtkBackend::open(const AppSettings& settings) {
   startup_mark("backend open begin");
+  raise_open_file_limit();
   apply_renderer_workarounds();
   const auto& windows = settings.app.windows;
   if (!windows.empty() && windows.front().theme == Theme::light) keep_light_theme_variable();

@@ -105,16 +105,45 @@ const char* string_member(GVariant* tuple, gsize index) {
   return text;
 }
 
-std::optional<PagePayload> payload_of(GVariant* value, WebKitUserMessage* message) {
+// The inner value of a variant member of a tuple; the caller unrefs it.
+GVariant* variant_member(GVariant* tuple, gsize index) {
+  GVariant* member = g_variant_get_child_value(tuple, index);
+  GVariant* inner = g_variant_get_variant(member);
+  g_variant_unref(member);
+  return inner;
+}
+
+// The memory files of a message, taken from it: each is closed as soon as it has been read, not
+// only when the message is answered.
+using MemoryFiles = std::vector<std::shared_ptr<process::UniqueFd>>;
+MemoryFiles take_files(WebKitUserMessage* message) {
+  MemoryFiles files;
+  GUnixFDList* list = webkit_user_message_get_fd_list(message);
+  if (!list || g_unix_fd_list_get_length(list) == 0) return files;
+  gint count = 0;
+  gint* fds = g_unix_fd_list_steal_fds(list, &count);
+  for (gint i = 0; i < count; ++i) files.push_back(std::make_shared<process::UniqueFd>(fds[i]));
+  g_free(fds);
+  return files;
+}
+
+std::optional<DeferredPayload> deferred_read(const MemoryFiles& files, gint32 index, bool bytes) {
+  if (index < 0 || static_cast<std::size_t>(index) >= files.size() || !files[index]->valid()) return std::nullopt;
+  return DeferredPayload{[fd = files[index], bytes] {
+    auto data = read_memory_file(*fd, bytes);
+    fd->reset();
+    return data;
+  }};
+}
+
+std::optional<PagePayload> payload_of(GVariant* value, const MemoryFiles& files) {
   if (g_variant_is_of_type(value, G_VARIANT_TYPE(bridge::FILE_PAYLOAD_TYPE))) {
     gboolean bytes = FALSE;
     gint32 index = -1;
     g_variant_get(value, bridge::FILE_PAYLOAD_TYPE, &bytes, &index);
-    GUnixFDList* files = webkit_user_message_get_fd_list(message);
-    if (!files || index < 0 || index >= g_unix_fd_list_get_length(files)) return std::nullopt;
-    auto fd = std::make_shared<process::UniqueFd>(g_unix_fd_list_get(files, index, nullptr));
-    if (!fd->valid()) return std::nullopt;
-    return PagePayload(DeferredPayload{[fd, bytes] { return read_memory_file(*fd, bytes); }});
+    auto read = deferred_read(files, index, bytes);
+    if (!read) return std::nullopt;
+    return PagePayload(std::move(*read));
   }
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
     gsize length = 0;
@@ -129,11 +158,26 @@ std::optional<PagePayload> payload_of(GVariant* value, WebKitUserMessage* messag
   return std::nullopt;
 }
 
+std::optional<PageHeaders> headers_of(GVariant* value, const MemoryFiles& files) {
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_HANDLE)) {
+    auto read = deferred_read(files, g_variant_get_handle(value), false);
+    if (!read) return std::nullopt;
+    return PageHeaders(std::move(*read));
+  }
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+    gsize length = 0;
+    const char* text = g_variant_get_string(value, &length);
+    return PageHeaders(std::string(text, length));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message) {
   if (g_strcmp0(webkit_user_message_get_name(message), bridge::INVOKE) != 0) return false;
   auto pending = std::make_shared<PendingAnswer>(message);
+  auto files = take_files(message);
   auto label = label_of(view);
   auto window = label ? window_of_webview(*label) : std::nullopt;
   GVariant* params = webkit_user_message_get_parameters(message);
@@ -145,20 +189,21 @@ bool GtkBackend::on_user_message(WebKitWebView* view, WebKitUserMessage* message
   const char* key = string_member(params, 0);
   const char* document = string_member(params, 1);
   const char* command = string_member(params, 2);
-  const char* headers = string_member(params, 4);
+  GVariant* body = variant_member(params, 3);
+  GVariant* named = variant_member(params, 4);
   GVariant* id = g_variant_get_child_value(params, 5);
   std::uint64_t sender = g_variant_get_uint64(id);
   g_variant_unref(id);
-  GVariant* body = g_variant_get_child_value(params, 3);
-  GVariant* inner = g_variant_get_variant(body);
+  auto payload = payload_of(body, files);
+  auto headers = headers_of(named, files);
   g_variant_unref(body);
-  auto payload = payload_of(inner, message);
-  g_variant_unref(inner);
-  if (!payload) {
+  g_variant_unref(named);
+  if (!payload || !headers) {
     pending->send("[false,\"malformed page message\"]");
     return true;
   }
-  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload), headers, sender};
+  PageMessage page{*label, std::move(*window), document, key, command, std::move(*payload), std::move(*headers),
+                   sender};
   events_.page_message(std::move(page), [pending](std::string answer) { pending->send(std::move(answer)); });
   return true;
 }

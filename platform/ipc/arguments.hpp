@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,34 @@ struct CommandArguments {
   InvokeBody body = Json::object();
   // Named arguments that travel beside a raw byte payload (an object; empty for JSON arguments).
   Json headers = Json::object();
+  // Set by the channel for arguments so large that freeing them would stall the thread that lets
+  // them go (the main thread, for most handlers): they are handed to it instead. Copies and
+  // the moved-from leave it unset.
+  using Freer = void (*)(InvokeBody&&, Json&&);
+  Freer free_elsewhere = nullptr;
+
+  CommandArguments() = default;
+  explicit CommandArguments(std::string name_, InvokeBody body_ = Json::object(), Json headers_ = Json::object())
+      : name(std::move(name_)), body(std::move(body_)), headers(std::move(headers_)) {}
+  CommandArguments(const CommandArguments& other) : name(other.name), body(other.body), headers(other.headers) {}
+  CommandArguments(CommandArguments&& other) noexcept
+      : name(std::move(other.name)),
+        body(std::move(other.body)),
+        headers(std::move(other.headers)),
+        free_elsewhere(std::exchange(other.free_elsewhere, nullptr)) {}
+  CommandArguments& operator=(const CommandArguments& other) { return *this = CommandArguments(other); }
+  CommandArguments& operator=(CommandArguments&& other) noexcept {
+    if (this == &other) return *this;
+    CommandArguments old(std::move(*this));  // what this held goes the way it would have gone
+    name = std::move(other.name);
+    body = std::move(other.body);
+    headers = std::move(other.headers);
+    free_elsewhere = std::exchange(other.free_elsewhere, nullptr);
+    return *this;
+  }
+  ~CommandArguments() {
+    if (free_elsewhere) free_elsewhere(std::move(body), std::move(headers));
+  }
 };
 
 // "invalid args `<key>` for command `<command>`: <description>"

@@ -46,8 +46,19 @@ def channel(opts):
         assert ok == {"ok": True, "value": "0.1.7"}, ok
         refused = json.loads(call(shell, "close", "plugin:window|close"))
         assert refused["ok"] is False and "plugin:window|close" in refused["value"], refused
-        unknown = json.loads(call(shell, "nothing", "format_disk"))
-        assert unknown["ok"] is False and "not found" in unknown["value"], unknown
+        # A name that is none of the program's commands, however close, is not found; one that
+        # would turn into another name on its way (cut at a NUL or a lone surrogate) is malformed.
+        for i, name in enumerate(["format_disk", "Jump_room", "jump_room ", "jump-room"]):
+            answer = json.loads(call(shell, "unknown%d" % i, name))
+            assert answer == {"ok": False, "value": "Command %s not found" % name}, answer
+        for i, name in enumerate([r"jump_room\u0000x", r"jump_room\ud800", r"jump_room\udc00", r"\ud800jump_room"]):
+            shell.eval(CALL % (json.dumps("cut%d" % i), '"%s"' % name, "{}"))  # escapes the page reads
+            answer = json.loads(shell.wait_for("JSON.stringify((window.__calls||{})[%s] || null)" % json.dumps("cut%d" % i),
+                                               lambda v: v not in (None, "null")))
+            assert answer == {"ok": False, "value": "malformed page message"}, (name, answer)
+        assert shell.eval("location.pathname") == "/films", "a cut name reached jump_room"
+        paired = json.loads(call(shell, "paired", "plugin:app|\ud83c\udfac"))
+        assert paired["ok"] is False and "\U0001F3AC" in paired["value"], paired
 
         # A page that replaces what the channel relies on neither breaks it nor redirects answers;
         # members named __proto__ or constructor are plain data.

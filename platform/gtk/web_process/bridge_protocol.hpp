@@ -6,12 +6,13 @@ namespace platform::gtk::bridge {
 // Web process → UI process, one per page command: (key, document URL, command, payload, headers,
 // document id), the payload a JSON text ("s") or raw bytes ("ay") or, when large, a sealed memory
 // file of the message's fd list that holds either ("(bh)": bytes or not, the fd's index), the
-// headers the JSON text of the named arguments beside a byte payload ("" for none). The reply
-// carries the answer text ("s").
+// headers the JSON text of the named arguments beside a byte payload ("s", "" for none) or, when
+// large, a memory file that holds it ("h"). The reply carries the answer text ("s").
 inline constexpr char INVOKE[] = "vellumora-invoke";
-inline constexpr char INVOKE_TYPE[] = "(sssvst)";
+inline constexpr char INVOKE_TYPE[] = "(sssvvt)";
 inline constexpr char FILE_PAYLOAD_TYPE[] = "(bh)";
-// Payloads this large go as a memory file: the UI process then reads them off its main thread.
+// Payloads and headers this large go as a memory file: the UI process then reads them off its
+// main thread.
 inline constexpr unsigned long FILE_PAYLOAD_BYTES = 64 * 1024;
 
 // UI process → web process: run a script if the top-frame document is admitted and is the one

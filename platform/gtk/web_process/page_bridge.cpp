@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,11 +101,12 @@ std::string refusal(std::string_view why) {
   return text;
 }
 
-// A command in flight: its document and the page's callback.
+// A command in flight: its document, the page's callback, and the memory files it holds.
 struct Pending {
   guint64 page = 0;
   std::uint64_t document = 0;
   JSCValue* callback = nullptr;
+  unsigned files = 0;
   ~Pending() {
     if (callback) g_object_unref(callback);
   }
@@ -127,8 +129,16 @@ HeldAnswers* held_for(std::uint64_t document) {
   return nullptr;
 }
 
+
+// Memory files of messages not yet answered, in this process. Each costs a descriptor here and
+// in the UI process until its answer; past the bound, messages wait (in order) for answers.
+constexpr unsigned MAX_FILES_IN_FLIGHT = 64;
+unsigned files_in_flight = 0;
+void send_waiting();
+
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  files_in_flight -= pending->files;
   GError* error = nullptr;
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
@@ -145,6 +155,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   }
   if (reply) g_object_unref(reply);
   if (error) g_error_free(error);
+  send_waiting();
 }
 
 // A large payload goes as a sealed memory file, so the UI process receives only a descriptor on
@@ -171,41 +182,128 @@ int memory_file_of(const void* data, gsize size) {
   return fd;
 }
 
-struct Payload {
-  GVariant* value = nullptr;
-  GUnixFDList* files = nullptr;  // for a payload that went as a memory file
+bool goes_as_file(gsize size) { return size >= platform::gtk::bridge::FILE_PAYLOAD_BYTES; }
+
+// Text or bytes of one member: borrowed from the page while the message is sent at once, owned
+// while it waits.
+struct Data {
+  const char* borrowed = nullptr;
+  gsize size = 0;
+  bool bytes = false;
+  std::optional<std::string> owned;
+
+  const char* at() const { return owned ? owned->c_str() : borrowed ? borrowed : ""; }
+  void keep() {
+    if (!owned) owned.emplace(at(), size);
+  }
 };
 
-Payload payload_of(JSCValue* payload) {
-  std::unique_ptr<char, decltype(&g_free)> text(nullptr, g_free);
-  const void* data = nullptr;
-  gsize size = 0;
-  bool bytes = true;
-  if (jsc_value_is_string(payload)) {
-    text.reset(jsc_value_to_string(payload));
-    data = text.get();
-    size = std::strlen(text.get());
-    bytes = false;
-  } else if (jsc_value_is_array_buffer(payload)) {
-    data = jsc_value_array_buffer_get_data(payload, &size);
-  } else if (jsc_value_is_typed_array(payload)) {
-    data = jsc_value_typed_array_get_data(payload, nullptr);
-    size = jsc_value_typed_array_get_size(payload);
-  } else {
-    return {};
-  }
-  if (size >= platform::gtk::bridge::FILE_PAYLOAD_BYTES) {
-    if (int fd = memory_file_of(data, size); fd >= 0) {
-      GUnixFDList* files = g_unix_fd_list_new();
+// The member of INVOKE_TYPE for `data`: inline, or a memory file appended to `files`.
+GVariant* member_of(const Data& data, bool payload, GUnixFDList*& files, unsigned& count) {
+  namespace bridge = platform::gtk::bridge;
+  if (goes_as_file(data.size)) {
+    if (int fd = memory_file_of(data.at(), data.size); fd >= 0) {
+      if (!files) files = g_unix_fd_list_new();
       gint index = g_unix_fd_list_append(files, fd, nullptr);
       close(fd);
-      if (index >= 0)
-        return {g_variant_new(platform::gtk::bridge::FILE_PAYLOAD_TYPE, bytes ? TRUE : FALSE, index), files};
-      g_object_unref(files);
+      if (index >= 0) {
+        ++count;
+        if (!payload) return g_variant_new_handle(index);
+        return g_variant_new(bridge::FILE_PAYLOAD_TYPE, data.bytes ? TRUE : FALSE, index);
+      }
     }
   }
-  if (!bytes) return {g_variant_new_take_string(text.release()), nullptr};
-  return {g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1), nullptr};
+  if (!data.bytes) return g_variant_new_string(data.at());
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data.at(), data.size, 1);
+}
+
+// One command on its way to the UI process.
+struct Outgoing {
+  DocumentRef document;
+  std::string name;
+  Data payload;
+  Data headers;
+  JSCValue* callback = nullptr;  // a reference of ours
+
+  unsigned files() const { return goes_as_file(payload.size) + goes_as_file(headers.size); }
+};
+
+std::deque<Outgoing> waiting;  // behind the bound, in the order the pages posted them
+
+void send(Outgoing& out) {
+  WebKitWebPage* page = current(out.document.page, out.document.id);
+  if (!page) {
+    // Sent now it would come from a document that does not show. One in the cache hears so when
+    // it shows again; the answer of a gone one would be dropped anyway.
+    if (HeldAnswers* held = held_for(out.document.id))
+      held->answers.emplace_back(std::unique_ptr<JSCValue, Unref>(out.callback),
+                                 refusal("page message from a document that is no longer showing"));
+    else
+      g_object_unref(out.callback);
+    out.callback = nullptr;
+    return;
+  }
+  GUnixFDList* files = nullptr;
+  unsigned count = 0;
+  GVariant* payload = member_of(out.payload, true, files, count);
+  GVariant* headers = member_of(out.headers, false, files, count);
+  // The tuple of INVOKE_TYPE, built member by member: a format string is parsed anew on every call.
+  GVariant* members[] = {g_variant_new_string(settings->key.c_str()), g_variant_new_string(out.document.url.c_str()),
+                         g_variant_new_string(out.name.c_str()), g_variant_new_variant(payload),
+                         g_variant_new_variant(headers), g_variant_new_uint64(out.document.id)};
+  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, files);
+  if (files) g_object_unref(files);
+  files_in_flight += count;
+  auto* pending = new Pending{out.document.page, out.document.id, out.callback, count};
+  out.callback = nullptr;
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+}
+
+void send_waiting() {
+  while (!waiting.empty() &&
+         (files_in_flight == 0 || files_in_flight + waiting.front().files() <= MAX_FILES_IN_FLIGHT)) {
+    Outgoing out = std::move(waiting.front());
+    waiting.pop_front();
+    send(out);
+  }
+}
+
+// The page's value as text or bytes; false for anything else.
+bool data_of(JSCValue* value, Data& data, std::unique_ptr<char, decltype(&g_free)>& text) {
+  if (jsc_value_is_string(value)) {
+    text.reset(jsc_value_to_string(value));
+    data.borrowed = text.get();
+    data.size = std::strlen(text.get());
+  } else if (jsc_value_is_array_buffer(value)) {
+    data.borrowed = static_cast<const char*>(jsc_value_array_buffer_get_data(value, &data.size));
+    data.bytes = true;
+  } else if (jsc_value_is_typed_array(value)) {
+    data.borrowed = static_cast<const char*>(jsc_value_typed_array_get_data(value, nullptr));
+    data.size = jsc_value_typed_array_get_size(value);
+    data.bytes = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The command's name, whole: the engine's conversion stops at a lone surrogate and a C string at
+// a NUL, and either would make another name of it.
+std::optional<std::string> name_of(JSCValue* command) {
+  if (!jsc_value_is_string(command)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(command);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string name(data ? data : "", size);
+  g_bytes_unref(bytes);
+  std::size_t units = 0;  // UTF-16 code units of the converted text
+  for (unsigned char c : name) units += ((c & 0xC0) != 0x80) + ((c & 0xF8) == 0xF0);
+  JSCValue* length = jsc_value_object_get_property(command, "length");
+  bool whole = length && jsc_value_is_number(length) && jsc_value_to_double(length) == static_cast<double>(units);
+  if (length) g_object_unref(length);
+  if (!whole || name.find('\0') != std::string::npos) return std::nullopt;
+  return name;
 }
 
 // bridge.post(command, payload, headers, callback): the payload is the JSON text of the arguments
@@ -214,21 +312,23 @@ Payload payload_of(JSCValue* payload) {
 void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* callback, gpointer data) {
   const auto& ref = *static_cast<DocumentRef*>(data);
   if (!jsc_value_is_function(callback)) return;
-  WebKitWebPage* page = current(ref.page, ref.id);
-  if (!page) return answer(callback, refusal("page message from a document that is no longer showing").c_str());
-  Payload body = jsc_value_is_string(command) ? payload_of(payload) : Payload{};
-  if (!body.value) return answer(callback, refusal("malformed page message").c_str());
-  char* name = jsc_value_to_string(command);
-  char* named = jsc_value_is_string(headers) ? jsc_value_to_string(headers) : g_strdup("");
-  // The tuple of INVOKE_TYPE, built member by member: a format string is parsed anew on every call.
-  GVariant* members[] = {g_variant_new_string(settings->key.c_str()), g_variant_new_string(ref.url.c_str()),
-                         g_variant_new_take_string(name), g_variant_new_variant(body.value),
-                         g_variant_new_take_string(named), g_variant_new_uint64(ref.id)};
-  GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, body.files);
-  if (body.files) g_object_unref(body.files);
-  auto* pending = new Pending{ref.page, ref.id, JSC_VALUE(g_object_ref(callback))};
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+  if (!current(ref.page, ref.id))
+    return answer(callback, refusal("page message from a document that is no longer showing").c_str());
+  Outgoing out{ref, {}, {}, {}, nullptr};
+  std::unique_ptr<char, decltype(&g_free)> payload_text(nullptr, g_free);
+  std::unique_ptr<char, decltype(&g_free)> headers_text(nullptr, g_free);
+  auto name = name_of(command);
+  if (!name || !data_of(payload, out.payload, payload_text))
+    return answer(callback, refusal("malformed page message").c_str());
+  if (jsc_value_is_string(headers)) data_of(headers, out.headers, headers_text);
+  out.headers.bytes = false;
+  out.name = std::move(*name);
+  out.callback = JSC_VALUE(g_object_ref(callback));
+  if (waiting.empty() && (files_in_flight == 0 || files_in_flight + out.files() <= MAX_FILES_IN_FLIGHT))
+    return send(out);
+  out.payload.keep();
+  out.headers.keep();
+  waiting.push_back(std::move(out));
 }
 
 void tell_view(WebKitWebPage* page, std::uint64_t document, unsigned char state) {

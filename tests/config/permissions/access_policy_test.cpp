@@ -154,7 +154,9 @@ TEST_F(AccessPolicyTest, AdmitsExactlyTheCommandsOfThePolicy) {
       auto result = local ? local_call(c.key) : remote_call(c.key, ORIGIN + "/films");
       ASSERT_EQ(result.has_value(), c.admitted) << c.key << (local ? " local" : " remote");
       if (!c.admitted) {
-        EXPECT_EQ(result.error().message, "command " + c.key + " not found");
+        // A name that is no plugin's is refused in the words of the program's dispatcher.
+        std::string lead = c.key.starts_with("plugin:") ? "command " : "Command ";
+        EXPECT_EQ(result.error().message, lead + c.key + " not found");
       }
     }
   }

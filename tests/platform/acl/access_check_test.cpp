@@ -51,10 +51,24 @@ TEST(CommandKey, FormsAndSplitsKeys) {
 TEST(AccessCheck, RefusesAnUnknownKey) {
   PermissionTable table;
   table.allowed["plugin:window|set_title"] = {local_grant({"main"})};
-  auto result = check_access(table, local_call("plugin:window|close"));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message, "command plugin:window|close not found");
-  EXPECT_EQ(result.error().source, "acl");
+  table.allowed["jump_room"] = {local_grant({"main"})};
+  // A plugin command keeps the check's own words; any other name gets the dispatcher's.
+  struct Case {
+    std::string key;
+    std::string message;
+  } cases[] = {
+      {"plugin:window|close", "command plugin:window|close not found"},
+      {"Jump_room", "Command Jump_room not found"},
+      {"jump_room ", "Command jump_room  not found"},
+      {"jump-room", "Command jump-room not found"},
+      {"plugin:window", "Command plugin:window not found"},
+  };
+  for (const auto& c : cases) {
+    auto result = check_access(table, local_call(c.key));
+    ASSERT_FALSE(result) << c.key;
+    EXPECT_EQ(result.error().message, c.message);
+    EXPECT_EQ(result.error().source, "acl");
+  }
 }
 
 TEST(AccessCheck, AdmitsOnlyMatchingOriginAndLabels) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -126,7 +127,7 @@ TEST_F(Channel, DeepNestingIsRefusedBeforeAnythingCopiesIt) {
   // A command the table does not hold is refused by the check, whatever its arguments.
   Answer unknown = *platform::headless::send_page_message(app, platform::headless::page_message(app, "format_disk", arrays));
   EXPECT_FALSE(unknown.ok);
-  EXPECT_NE(unknown.text.find("command format_disk not found"), std::string::npos) << unknown.text;
+  EXPECT_EQ(unknown.text, "\"Command format_disk not found\"");
   EXPECT_EQ(dispatched, (std::vector<std::string>{"set_dock_badge", "set_dock_badge"}));
 }
 
@@ -179,6 +180,97 @@ TEST_F(Channel, DeferredPayloadsAreReadThenHandled) {
   Answer deep = send_deferred([] { return platform::PageData(std::string(10000, '[')); });
   EXPECT_EQ(deep.text, "\"page message nested too deeply\"");
   EXPECT_EQ(labels, (std::vector<std::string>{"7", "bytes:3"}));
+}
+
+// Commands of one page reach their handlers in the order it sent them: a small one waits for a
+// larger one sent before it that is still being read, and one that cannot be read holds up
+// nothing behind it.
+TEST_F(Channel, HandlersSeeThePagesOrderWhateverTheSize) {
+  std::vector<std::string> labels;
+  dispatch = [&](platform::CommandRequest request) {
+    labels.push_back(std::get<Json>(request.body).value("label", ""));
+    request.reply.resolve(nullptr);
+    return true;
+  };
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  auto send_payload = [&](platform::PagePayload payload) {
+    return platform::headless::send_page_message(
+        app, platform::headless::page_message(app, "set_dock_badge", std::move(payload)));
+  };
+  std::vector<std::shared_ptr<platform::headless::PageAnswer>> answers;
+  answers.push_back(send_payload(platform::DeferredPayload{[gate] {
+    gate.wait();
+    return platform::PageData(std::string(R"({"label":"first"})"));
+  }}));
+  answers.push_back(send_payload(std::string(R"({"label":"second"})")));
+  answers.push_back(send_payload(Json{{"label", "third"}, {"pad", std::string(300000, 'x')}}.dump()));
+  answers.push_back(send_payload(platform::DeferredPayload{[]() -> platform::Result<platform::PageData> {
+    return platform::fail("unreadable");
+  }}));
+  answers.push_back(send_payload(std::string(R"({"label":"fifth"})")));
+  EXPECT_TRUE(labels.empty());
+  release.set_value();
+  for (const auto& answer : answers) platform::headless::await_answer(app, answer);
+  EXPECT_EQ(labels, (std::vector<std::string>{"first", "second", "third", "fifth"}));
+  EXPECT_EQ(answers[3]->text, "\"unreadable\"");
+  // With nothing left to wait for, a small message is handled at once again.
+  EXPECT_TRUE(invoke("set_dock_badge", {{"label", "sixth"}}).ok);
+  EXPECT_EQ(labels.back(), "sixth");
+}
+
+// Large named arguments beside bytes are read off the main thread, as a large payload is, and
+// whatever was read there is also freed away from the thread that handles it.
+TEST_F(Channel, LargeHeadersAreReadOffTheMainThread) {
+  std::vector<std::size_t> path_sizes;
+  std::vector<bool> freed_elsewhere;
+  dispatch = [&](platform::CommandRequest request) {
+    path_sizes.push_back(request.headers.value("path", "").size());
+    freed_elsewhere.push_back(request.free_elsewhere != nullptr);
+    request.reply.resolve(nullptr);
+    return true;
+  };
+  auto with_headers = [&](platform::PageHeaders headers) {
+    auto message = platform::headless::page_message(app, "render_complete", std::vector<std::uint8_t>{1, 2, 3});
+    message.headers = std::move(headers);
+    return platform::headless::await_answer(app, platform::headless::send_page_message(app, std::move(message)));
+  };
+  std::string path(1 << 20, 'p');
+  EXPECT_TRUE(with_headers(Json{{"path", path}}.dump()).ok);
+  EXPECT_TRUE(with_headers(platform::DeferredPayload{[&] { return platform::PageData(Json{{"path", path}}.dump()); }}).ok);
+  EXPECT_TRUE(with_headers(std::string(R"({"path":"small"})")).ok);
+  EXPECT_EQ(with_headers(std::string(1 << 20, '[')).text, "\"page message nested too deeply\"");
+  EXPECT_EQ(with_headers("[" + std::string(1 << 20, ' ') + "]").text, "\"page message headers are not an object\"");
+  EXPECT_EQ(path_sizes, (std::vector<std::size_t>{1 << 20, 1 << 20, 5}));
+  EXPECT_EQ(freed_elsewhere, (std::vector<bool>{true, true, false}));
+}
+
+// An event with a payload too large to write out on the main thread still reaches every
+// listener before the page hears that it went.
+TEST_F(Channel, LargeEventPayloadsReachTheirListeners) {
+  std::string payload(300000, 'e');
+  std::size_t heard = 0;
+  int answered = 0;
+  int answered_when_heard = -1;
+  app.handle.listen("studio://big", [&](platform::Event event) {
+    heard = Json::parse(event.payload).get_ref<const std::string&>().size();
+    answered_when_heard = answered;
+  });
+  Json args{{"event", "studio://big"}, {"payload", payload}};
+  bool ok = false;
+  app.backend->events().page_message(platform::headless::page_message(app, "plugin:event|emit", args.dump()),
+                                     [&](std::string text) {
+                                       ok = text == "[true,null]";
+                                       ++answered;
+                                     });
+  for (int i = 0; i < 2000 && answered == 0; ++i) {
+    app.backend->drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(heard, payload.size());
+  EXPECT_EQ(answered_when_heard, 0);
 }
 
 // A handler that lets its reply go unanswered: the page still gets exactly one answer.
@@ -415,4 +507,28 @@ TEST(PluginAnswers, TheChannelAnswersWhatTheCommandGives) {
     app->backend->drain();
     EXPECT_EQ(answer.count, 1) << c.command;
   }
+}
+
+// Arguments marked as too large to free in place reach their freer exactly once, whichever copy
+// or move of them is the last to let them go.
+TEST(CommandArguments, HandLargeValuesToTheirFreerOnce) {
+  static int handed = 0;
+  static std::size_t size = 0;
+  handed = 0;
+  {
+    platform::CommandArguments args("c", Json::array({1, 2, 3}));
+    args.free_elsewhere = [](platform::InvokeBody&& body, Json&&) {
+      ++handed;
+      size = std::get<Json>(body).size();
+    };
+    platform::CommandArguments copy = args;  // a copy frees its own, in place
+    platform::CommandArguments moved = std::move(args);
+    platform::CommandArguments assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(handed, 0);
+    assigned = platform::CommandArguments("d");  // what it held goes now
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(size, 3u);
+  }
+  EXPECT_EQ(handed, 1);
 }
