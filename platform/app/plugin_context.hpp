@@ -2,7 +2,7 @@
 // What a plugin may use of the running application, and nothing more. A context holds the
 // application weakly, so a plugin may keep it in any callback: once the application is gone,
 // lookups find nothing and actions fail. Every call is made on the main thread, except
-// run_on_main_thread.
+// run_on_main_thread; a context may be copied, kept and dropped on any thread.
 #include <cstdint>
 #include <functional>
 #include <memory>

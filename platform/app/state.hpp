@@ -1,6 +1,6 @@
 #pragma once
 // The running application's state, shared by every handle. Touched on the main thread only,
-// except `backend->post`.
+// except `backend->post`; it also ends there, whichever thread lets go of it last.
 #include <cstdint>
 #include <map>
 #include <memory>

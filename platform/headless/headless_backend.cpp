@@ -21,13 +21,15 @@ void HeadlessBackend::post(std::function<void()> job) {
 }
 
 void HeadlessBackend::drain() {
+  // A job may end the application, and this backend with it: only the recorder is used after one.
+  std::shared_ptr<Recorder> rec = rec_;
   for (;;) {
     std::function<void()> job;
     {
       std::lock_guard guard(posted_lock);
-      if (rec_->posted.empty()) return;
-      job = std::move(rec_->posted.front());
-      rec_->posted.pop_front();
+      if (rec->posted.empty()) return;
+      job = std::move(rec->posted.front());
+      rec->posted.pop_front();
     }
     job();
   }
