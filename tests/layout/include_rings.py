@@ -3,8 +3,9 @@
 include the platform; a backend (platform/gtk/, platform/headless/) may include the platform;
 the platform outside its backends includes neither the program nor a backend, and its headers
 include no toolkit header. The application's state is the framework's own: outside the
-application, its channel and its facilities only the headless backend's test driver includes it;
-plugins reach the application through their context."""
+application, its channel and its facilities only the headless backend's test driver includes it.
+Plugins reach the application through their context and what their commands receive: neither the
+state, nor the whole configuration, nor the builder that holds it."""
 import os
 import re
 import sys
@@ -14,6 +15,8 @@ BACKENDS = ("platform/gtk/", "platform/headless/")
 TOOLKIT = re.compile(r"<(gtk|gdk|glib|gio|webkit|jsc|libsoup)[/-]|<glib\.h>|<glib-object\.h>|<gio/")
 STATE = "platform/app/state.hpp"
 STATE_OWNERS = ("platform/app/", "platform/channel/", "platform/facilities/", "platform/headless/test_app.hpp")
+PLUGINS = "platform/plugins/"
+APP_INTERNALS = ("platform/app/configuration.hpp", "platform/app/builder.hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -46,6 +49,8 @@ def violations(root):
                             there = ring(target)
                             if target == STATE and not path.startswith(STATE_OWNERS):
                                 yield where + " (only the framework itself uses the application's state)"
+                            elif path.startswith(PLUGINS) and target in APP_INTERNALS:
+                                yield where + " (a plugin reaches the application through its context)"
                             elif here == "platform" and there in ("program", "backend"):
                                 yield where + " (the platform includes the %s)" % there
                             elif here == "backend" and there == "program":
