@@ -2,9 +2,16 @@
 
 #include <mutex>
 
+#include "platform/app/configuration.hpp"
+
 namespace platform::headless {
 namespace {
 std::mutex posted_lock;  // post() may come from any thread
+}
+
+Result<void> HeadlessBackend::open(const AppSettings& settings) {
+  rec_->launcher = launcher_entry(settings.identifier);
+  return {};
 }
 
 int HeadlessBackend::run(BackendEvents events, std::vector<std::string> launch_args,
@@ -110,6 +117,7 @@ Result<void> HeadlessBackend::set_badge_label(std::string_view window, std::opti
   auto it = rec_->windows.find(window);
   if (it == rec_->windows.end()) return fail("no such window", "headless");
   if (it->second.fail_badge) return fail("the dock refused the badge", "headless");
+  if (auto update = dock_badge_update(rec_->dock_shown, label)) rec_->dock_updates.push_back(*update);
   it->second.badge = std::move(label);
   return {};
 }
