@@ -13,10 +13,13 @@
 #include "platform/app/backend.hpp"
 #include "platform/app/dock_badge.hpp"
 #include "platform/assets/embedded_assets.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib/owned.hpp"
 #include "platform/menu/menu.hpp"
 
 namespace platform::gtk {
+
+using glib::Owned;
+using glib::SignalConnection;
 
 struct WebviewEntry {
   std::string window;
