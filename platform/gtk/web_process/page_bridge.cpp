@@ -19,10 +19,12 @@
 
 #include "platform/acl/page_admission.hpp"
 #include "platform/core/startup_trace.hpp"
+#include "platform/glib/owned.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
 
 namespace {
 
+using platform::glib::Owned;
 using platform::gtk::bridge::BRIDGE_GLOBAL;
 
 struct Settings {
@@ -36,12 +38,9 @@ struct PageDocument {
   std::uint64_t generation = 0;
   bool admitted = false;
   std::string url;
-  JSCContext* context = nullptr;  // admitted documents only; a reference of ours
+  Owned<JSCContext> context;  // admitted documents only
 
-  void clear() {
-    if (context) g_object_unref(context);
-    context = nullptr;
-  }
+  void clear() { context.reset(); }
 };
 
 Settings* settings = nullptr;
@@ -61,8 +60,7 @@ const PageDocument* current(const DocumentRef& ref) {
 }
 
 void answer(JSCValue* callback, const char* text) {
-  JSCValue* result = jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE);
-  if (result) g_object_unref(result);
+  Owned<JSCValue> result(jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE));
 }
 
 std::string refusal(std::string_view why) {
@@ -75,27 +73,21 @@ std::string refusal(std::string_view why) {
 // A command in flight: its document and the page's callback.
 struct Pending {
   DocumentRef document;
-  JSCValue* callback = nullptr;
-  ~Pending() { g_object_unref(callback); }
+  Owned<JSCValue> callback;
 };
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  GError* raw_error = nullptr;
+  Owned<WebKitUserMessage> reply(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  Owned<GError> error(raw_error);
   // An answer for a document that has gone is dropped: it was never the new document's.
-  if (!current(pending->document)) {
-    if (reply) g_object_unref(reply);
-    if (error) g_error_free(error);
-    return;
-  }
-  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  if (!current(pending->document)) return;
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
-    answer(pending->callback, g_variant_get_string(params, nullptr));
+    answer(pending->callback.get(), g_variant_get_string(params, nullptr));
   else
-    answer(pending->callback, refusal("the application did not answer the page message").c_str());
-  if (reply) g_object_unref(reply);
-  if (error) g_error_free(error);
+    answer(pending->callback.get(), refusal("the application did not answer the page message").c_str());
 }
 
 // A large payload goes as a sealed memory file, so the UI process receives only a descriptor on
@@ -124,11 +116,11 @@ int memory_file_of(const void* data, gsize size) {
 
 struct Payload {
   GVariant* value = nullptr;
-  GUnixFDList* files = nullptr;  // for a payload that went as a memory file
+  Owned<GUnixFDList> files;  // for a payload that went as a memory file
 };
 
 Payload payload_of(JSCValue* payload) {
-  std::unique_ptr<char, decltype(&g_free)> text(nullptr, g_free);
+  Owned<char> text;
   const void* data = nullptr;
   gsize size = 0;
   bool bytes = true;
@@ -147,16 +139,15 @@ Payload payload_of(JSCValue* payload) {
   }
   if (size >= platform::gtk::bridge::FILE_PAYLOAD_BYTES) {
     if (int fd = memory_file_of(data, size); fd >= 0) {
-      GUnixFDList* files = g_unix_fd_list_new();
-      gint index = g_unix_fd_list_append(files, fd, nullptr);
+      Owned<GUnixFDList> files(g_unix_fd_list_new());
+      gint index = g_unix_fd_list_append(files.get(), fd, nullptr);
       close(fd);
       if (index >= 0)
-        return {g_variant_new(platform::gtk::bridge::FILE_PAYLOAD_TYPE, bytes ? TRUE : FALSE, index), files};
-      g_object_unref(files);
+        return {g_variant_new(platform::gtk::bridge::FILE_PAYLOAD_TYPE, bytes ? TRUE : FALSE, index), std::move(files)};
     }
   }
-  if (!bytes) return {g_variant_new_take_string(text.release()), nullptr};
-  return {g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1), nullptr};
+  if (!bytes) return {g_variant_new_take_string(text.release()), {}};
+  return {g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, size ? data : "", size, 1), {}};
 }
 
 // bridge.post(command, payload, headers, callback): the payload is the JSON text of the arguments
@@ -178,34 +169,28 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* cal
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
   WebKitWebPage* page = webkit_web_process_extension_get_page(extension, ref.page);
   if (!page) {
-    g_variant_unref(g_variant_ref_sink(params));
-    if (body.files) g_object_unref(body.files);
+    Owned<GVariant> unsent(g_variant_ref_sink(params));
     return answer(callback, refusal("page message from a document that is no longer showing").c_str());
   }
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, body.files);
-  if (body.files) g_object_unref(body.files);
-  auto* pending = new Pending{ref, JSC_VALUE(g_object_ref(callback))};
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, body.files.get());
+  auto* pending = new Pending{ref, Owned<JSCValue>::share(callback)};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
 }
 
 void install(JSCContext* context, const DocumentRef& ref) {
-  JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
-  JSCValue* post_fn = jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
-                                             +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE, 4,
-                                             JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  jsc_value_object_set_property(bridge, "post", post_fn);
-  jsc_context_set_value(context, BRIDGE_GLOBAL, bridge);
+  Owned<JSCValue> bridge(jsc_value_new_object(context, nullptr, nullptr));
+  Owned<JSCValue> post_fn(jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
+                                                 +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE,
+                                                 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  jsc_value_object_set_property(bridge.get(), "post", post_fn.get());
+  jsc_context_set_value(context, BRIDGE_GLOBAL, bridge.get());
   for (const std::string& script : settings->scripts) {
-    JSCValue* result = jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size()));
-    if (result) g_object_unref(result);
+    Owned<JSCValue> result(jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
     jsc_context_clear_exception(context);
   }
   // The core script takes the bridge away; should it not have run, nobody else may find it.
-  JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_delete_property(global, BRIDGE_GLOBAL);
-  g_object_unref(global);
-  g_object_unref(post_fn);
-  g_object_unref(bridge);
+  Owned<JSCValue> global(jsc_context_get_global_object(context));
+  jsc_value_object_delete_property(global.get(), BRIDGE_GLOBAL);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -217,9 +202,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   document.url = uri ? uri : "";
   document.admitted = settings->admission.admits(document.url);
   if (!document.admitted) return;
-  document.context = webkit_frame_get_js_context_for_script_world(frame, world);
+  document.context.reset(webkit_frame_get_js_context_for_script_world(frame, world));
   platform::startup_mark("web process: page scripts install begin");
-  install(document.context, DocumentRef{webkit_web_page_get_id(page), document.generation});
+  install(document.context.get(), DocumentRef{webkit_web_page_get_id(page), document.generation});
   platform::startup_mark("web process: page scripts installed");
 }
 
@@ -229,11 +214,10 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   bool ran = false;
   auto it = documents.find(webkit_web_page_get_id(page));
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) && it != documents.end() && it->second.admitted) {
-    JSCContext* context = it->second.context;
+    JSCContext* context = it->second.context.get();
     gsize length = 0;
     const char* script = g_variant_get_string(params, &length);
-    JSCValue* result = jsc_context_evaluate(context, script, static_cast<gssize>(length));
-    if (result) g_object_unref(result);
+    Owned<JSCValue> result(jsc_context_evaluate(context, script, static_cast<gssize>(length)));
     jsc_context_clear_exception(context);
     ran = true;
   }
@@ -243,13 +227,11 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 std::vector<std::string> strings_of(GVariant* init, const char* key) {
   std::vector<std::string> out;
-  GVariant* list = g_variant_lookup_value(init, key, G_VARIANT_TYPE_STRING_ARRAY);
+  Owned<GVariant> list(g_variant_lookup_value(init, key, G_VARIANT_TYPE_STRING_ARRAY));
   if (!list) return out;
   gsize n = 0;
-  const gchar** items = g_variant_get_strv(list, &n);
-  for (gsize i = 0; i < n; ++i) out.emplace_back(items[i]);
-  g_free(items);
-  g_variant_unref(list);
+  Owned<const gchar*> items(g_variant_get_strv(list.get(), &n));
+  for (gsize i = 0; i < n; ++i) out.emplace_back(items.get()[i]);
   return out;
 }
 
