@@ -37,7 +37,7 @@ CommandOutcome listen(CommandCall call) {
   auto name = event_name(call);
   if (!name) return std::unexpected(name.error());
   auto& state = state_of(call);
-  std::string webview = call.webview.label();
+  std::string webview = call.webview_label;
   std::uint64_t id = state.next_listener++;
   // Delivered by script, which the web view runs only in an admitted document. The application
   // owns its listeners, so a listener holds it weakly.
@@ -61,7 +61,7 @@ CommandOutcome unlisten(CommandCall call) {
   std::uint64_t id = (*value)->get<std::uint64_t>();
   auto& listeners = state_of(call).listeners;
   auto it = listeners.find(id);
-  if (it == listeners.end() || it->second.page != call.webview.label())
+  if (it == listeners.end() || it->second.page != call.webview_label)
     return fail("event listener " + std::to_string(id) + " was not registered by this page", "event");
   listeners.erase(it);
   return Json(nullptr);

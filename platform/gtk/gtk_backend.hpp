@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "platform/app/backend.hpp"
+#include "platform/app/dock_badge.hpp"
 #include "platform/assets/embedded_assets.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib/owned.hpp"
 #include "platform/menu/menu.hpp"
 
 namespace platform::gtk {
+
+using glib::Owned;
+using glib::SignalConnection;
 
 struct WebviewEntry {
   std::string window;
@@ -78,8 +82,8 @@ class GtkBackend final : public Backend {
   void start_ready(std::vector<std::string> urls);
   void fill_deferred_submenus();
   void publish_badge(const std::optional<std::string>& label);
-  // What the dock was last told: a count, or none for a hidden badge. Unset before the first.
-  std::optional<std::optional<long long>> published_badge_;
+  std::optional<DockBadge> published_badge_;  // what the dock was last told
+  LauncherEntry launcher_;                    // named at open() from the identifier
 
   Owned<GtkApplication> app_;
   BackendEvents events_;

@@ -9,6 +9,7 @@
 
 #include "platform/acl/page_admission.hpp"
 #include "platform/app/backend.hpp"
+#include "platform/app/dock_badge.hpp"
 #include "platform/menu/menu.hpp"
 
 namespace platform::headless {
@@ -35,6 +36,10 @@ struct Recorder {
   std::map<std::string, WindowRecord, std::less<>> windows;
   std::map<std::string, WebviewRecord, std::less<>> webviews;
   std::vector<Notification> notifications;
+  // The badges the dock was told, in order, by the launcher entry named at open().
+  std::vector<DockBadge> dock_updates;
+  std::optional<DockBadge> dock_shown;
+  LauncherEntry launcher;
   std::optional<menu::Menu> menu;
   std::vector<std::string> effects;  // "eval <web view>" and "focus <window>", in the order asked
   bool fail_menu = false;
@@ -75,6 +80,7 @@ class HeadlessBackend final : public Backend {
 
   const std::shared_ptr<Recorder>& recorder() const { return rec_; }
 
+  Result<void> open(const AppSettings& settings) override;
   // Runs `ready` at once and then every posted job; returns when none is left.
   int run(BackendEvents events, std::vector<std::string> launch_args,
           std::function<void(std::vector<std::string>)> ready) override;

@@ -3,22 +3,13 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
-#include <memory>
-
+#include "platform/glib/owned.hpp"
 #include "platform/updater/address.hpp"
 
 namespace platform::updater {
 namespace {
 
-struct Unref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Unref>;
-struct FreeError {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using OwnedError = std::unique_ptr<GError, FreeError>;
+using glib::Owned;
 
 constexpr int MAX_REDIRECTS = 5;
 // Seconds without a byte before a transfer is given up; the whole transfer has no limit.
@@ -28,7 +19,7 @@ constexpr guint STALL_TIMEOUT = 60;
 class Session {
  public:
   Session() : context_(g_main_context_new()) {
-    g_main_context_push_thread_default(context_);
+    g_main_context_push_thread_default(context_.get());
     session_.reset(soup_session_new_with_options("timeout", STALL_TIMEOUT, "user-agent", "Vellumora updater",
                                                  nullptr));
     // The signature covers the bytes as published, so nothing may decode them on the way.
@@ -36,15 +27,14 @@ class Session {
   }
   ~Session() {
     session_.reset();
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
+    g_main_context_pop_thread_default(context_.get());
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   SoupSession* get() const { return session_.get(); }
 
  private:
-  GMainContext* context_;
+  Owned<GMainContext> context_;
   Owned<SoupSession> session_;
 };
 
@@ -80,7 +70,7 @@ Result<void> transfer(std::string_view url, std::string_view what, std::size_t l
     soup_message_set_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
     GError* raw_error = nullptr;
     body.reset(soup_session_send(session.get(), message.get(), cancellable, &raw_error));
-    OwnedError error(raw_error);
+    Owned<GError> error(raw_error);
     if (error) return io_error(error.get(), "the update server cannot be reached at ");
     const guint status = soup_message_get_status(message.get());
     if (status == SOUP_STATUS_OK) break;
@@ -93,14 +83,10 @@ Result<void> transfer(std::string_view url, std::string_view what, std::size_t l
                   "updater");
     }
     g_input_stream_close(body.get(), nullptr, nullptr);
-    GUri* next = g_uri_parse_relative(soup_message_get_uri(message.get()), location,
-                                     static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    Owned<GUri> next(g_uri_parse_relative(soup_message_get_uri(message.get()), location,
+                                          static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
     std::string next_text = location;
-    if (next) {
-      std::unique_ptr<gchar, decltype(&g_free)> text(g_uri_to_string(next), g_free);
-      next_text = text.get();
-      g_uri_unref(next);
-    }
+    if (next) next_text = Owned<char>(g_uri_to_string(next.get())).get();
     address = check_update_address(next_text, "the address the update server redirected to");
     if (!address) return std::unexpected(address.error());
   }
@@ -121,7 +107,7 @@ Result<void> transfer(std::string_view url, std::string_view what, std::size_t l
   for (;;) {
     GError* raw_error = nullptr;
     const gssize n = g_input_stream_read(body.get(), buffer.data(), buffer.size(), cancellable, &raw_error);
-    OwnedError error(raw_error);
+    Owned<GError> error(raw_error);
     if (n < 0) return io_error(error.get(), "the transfer broke off at ");
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
