@@ -1,0 +1,33 @@
+# Configure refuses update settings that the program would refuse at every start: an update
+# address that is not https (plain http only to 127.0.0.1, and only with the loopback option),
+# and an update key that is not the base64 text of a minisign public-key file.
+if(VELLUMORA_UPDATE_ENDPOINT MATCHES "^[Hh][Tt][Tt][Pp][Ss]://[^/?#@:]+(:[0-9]+)?([/?#].*)?$")
+elseif(VELLUMORA_UPDATE_ENDPOINT MATCHES "^[Hh][Tt][Tt][Pp]://127\\.0\\.0\\.1(:[0-9]+)?([/?#].*)?$")
+  if(NOT VELLUMORA_UPDATE_ALLOW_LOOPBACK_HTTP)
+    message(FATAL_ERROR "VELLUMORA_UPDATE_ENDPOINT \"${VELLUMORA_UPDATE_ENDPOINT}\" is plain http, which the "
+                        "program refuses at start unless VELLUMORA_UPDATE_ALLOW_LOOPBACK_HTTP is ON (never in a release)")
+  endif()
+else()
+  message(FATAL_ERROR "VELLUMORA_UPDATE_ENDPOINT \"${VELLUMORA_UPDATE_ENDPOINT}\" is not an https address, "
+                      "which the program refuses at start")
+endif()
+
+vellumora_base64_to_hex("${VELLUMORA_UPDATE_PUBKEY}" _pubkey_hex)
+# "untrusted comment: " in hex, then anything up to a line feed, then a key line of 56 characters
+# that starts "RW" (the base64 of "Ed", the algorithm), then an optional last line feed.
+string(HEX "untrusted comment: " _comment_hex)
+string(REGEX MATCH "^${_comment_hex}(..)*0a((..)*)$" _pubkey_shape "${_pubkey_hex}")
+set(_key_line "")
+if(_pubkey_shape)
+  string(FIND "${_pubkey_hex}" "0a" _newline)
+  math(EXPR _after "${_newline} + 2")
+  string(SUBSTRING "${_pubkey_hex}" ${_after} -1 _key_line)
+  string(REGEX REPLACE "0a$" "" _key_line "${_key_line}")
+endif()
+string(HEX "RW" _rw_hex)
+string(LENGTH "${_key_line}" _key_line_length)
+if(NOT _pubkey_shape OR NOT _key_line_length EQUAL 112 OR NOT _key_line MATCHES "^${_rw_hex}")
+  message(FATAL_ERROR "VELLUMORA_UPDATE_PUBKEY is not the base64 text of a minisign public-key file "
+                      "(an \"untrusted comment:\" line and the key line); the program refuses it at start. "
+                      "Make it with: base64 -w0 KEY.pub")
+endif()
