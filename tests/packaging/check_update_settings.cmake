@@ -7,6 +7,8 @@ file(READ "${SOURCE_DIR}/config/keys/update.pub" _file)
 string(STRIP "${_file}" _file)
 vellumora_base64("${_file}\n" _good_key)
 vellumora_base64("untrusted comment: x\nnot a key line\n" _bad_key_line)
+# A key line of the right length, but not of an Ed25519 key ("Ex" where "Ed" belongs).
+vellumora_base64("untrusted comment: x\nRXhTj/ZrveWOmLKWJoupG3krMWHDy0TvVFnbt5VBYeJa+FDQ7q4Qctof\n" _other_algorithm)
 # endpoint | loopback option | key | refused with
 set(_cases
     "https://updates.example/downloads/latest.json|OFF|${_good_key}|"
@@ -16,6 +18,7 @@ set(_cases
     "ftp://updates.example/latest.json|OFF|${_good_key}|is not an https address"
     "https://updates.example/downloads/latest.json|OFF|bm90IGEga2V5|VELLUMORA_UPDATE_PUBKEY is not"
     "https://updates.example/downloads/latest.json|OFF|${_bad_key_line}|VELLUMORA_UPDATE_PUBKEY is not"
+    "https://updates.example/downloads/latest.json|OFF|${_other_algorithm}|VELLUMORA_UPDATE_PUBKEY is not"
     "https://updates.example/downloads/latest.json|OFF|${_good_key}x|VELLUMORA_UPDATE_PUBKEY is not")
 set(_failures "")
 foreach(_case IN LISTS _cases)
