@@ -3,7 +3,8 @@
 each start-up step it marks (the web processes' too), the median time since the process was
 started and since the step before, alternating with a bare WebKitGTK program for reference.
 The marks travel on standard error: the web processes run in a sandbox with a /tmp of their own.
-Run under a display (xvfb-run). Reports only.
+Run under a display (xvfb-run), on a build configured with -DVELLUMORA_STARTUP_TRACE=ON (the
+README's benchmark build): other builds mark nothing. Reports only.
 
     startup_profile.py HOST BARE PAGE    (RUNS=15 by default)
 """
@@ -71,6 +72,8 @@ def main():
             for step, ms in first_of_each(marks).items():
                 steps[name][step].append(ms)
 
+    if not steps["vellumora"]:
+        sys.exit("%s marked no start-up step: build it with -DVELLUMORA_STARTUP_TRACE=ON" % host)
     median = {name: {step: statistics.median(t) for step, t in steps[name].items()} for name in names}
     order = sorted(set(median["vellumora"]) | set(median["bare-webkitgtk"]),
                    key=lambda step: median["vellumora"].get(step, median["bare-webkitgtk"].get(step)))

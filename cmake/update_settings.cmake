@@ -1,17 +1,6 @@
-# Configure refuses update settings that the program would refuse at every start: an update
-# address that is not https (plain http only to 127.0.0.1, and only with the loopback option),
-# and an update key that is not the base64 text of a minisign public-key file.
-if(VELLUMORA_UPDATE_ENDPOINT MATCHES "^[Hh][Tt][Tt][Pp][Ss]://[^/?#@:]+(:[0-9]+)?([/?#].*)?$")
-elseif(VELLUMORA_UPDATE_ENDPOINT MATCHES "^[Hh][Tt][Tt][Pp]://127\\.0\\.0\\.1(:[0-9]+)?([/?#].*)?$")
-  if(NOT VELLUMORA_UPDATE_ALLOW_LOOPBACK_HTTP)
-    message(FATAL_ERROR "VELLUMORA_UPDATE_ENDPOINT \"${VELLUMORA_UPDATE_ENDPOINT}\" is plain http, which the "
-                        "program refuses at start unless VELLUMORA_UPDATE_ALLOW_LOOPBACK_HTTP is ON (never in a release)")
-  endif()
-else()
-  message(FATAL_ERROR "VELLUMORA_UPDATE_ENDPOINT \"${VELLUMORA_UPDATE_ENDPOINT}\" is not an https address, "
-                      "which the program refuses at start")
-endif()
-
+# Configure refuses an update key that the program would refuse at every start: it must be the
+# base64 text of a minisign public-key file. (The update address is https by construction:
+# https://VELLUMORA_UPDATE_HOST/downloads/latest.json.)
 vellumora_base64_to_hex("${VELLUMORA_UPDATE_PUBKEY}" _pubkey_hex)
 # "untrusted comment: " in hex, then anything up to a line feed, then a key line of 56 characters
 # that starts "RW" (the base64 of "Ed", the algorithm), then an optional last line feed.

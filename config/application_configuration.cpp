@@ -19,6 +19,11 @@ platform::EmbeddedAssetTable embedded_asset_table();
 
 namespace vellumora::config {
 
+const std::array<std::string_view, platform::PAGE_SCRIPT_COUNT> PAGE_API_SCRIPTS = {
+    platform::scripts::core(),         platform::scripts::deep_link(), platform::scripts::dialog(),
+    platform::scripts::fs(),           platform::scripts::notification(), platform::scripts::process(),
+    platform::scripts::shell(),        platform::scripts::updater()};
+
 platform::EmbeddedAssetTable embedded_asset_table() { return generated::embedded_asset_table(); }
 
 platform::Json deep_link_plugin_settings() {
@@ -28,7 +33,8 @@ platform::Json deep_link_plugin_settings() {
 }
 
 platform::Json updater_plugin_settings() {
-  platform::Json endpoints = platform::Json::array({std::string(UPDATE_ENDPOINT)});
+  const std::string address = "https://" + std::string(UPDATE_HOST) + std::string(UPDATE_MANIFEST_PATH);
+  platform::Json endpoints = platform::Json::array({address});
   return platform::Json::object(
       {{"endpoints", std::move(endpoints)}, {"pubkey", std::string(UPDATE_PUBKEY)}});
 }
@@ -74,11 +80,8 @@ platform::ApplicationConfiguration build_application_configuration(platform::Emb
   config.access.global_scope_cache = std::make_unique<platform::ScopeStore>();
 
   config.settings = std::move(settings);
-  config.default_window_icon = default_window_icon();
-  // The framework's page API, then the plugins' scripts ordered by plugin name.
-  config.page_scripts = {platform::scripts::core(),   platform::scripts::deep_link(),    platform::scripts::dialog(),
-                         platform::scripts::fs(),     platform::scripts::notification(), platform::scripts::process(),
-                         platform::scripts::shell(),  platform::scripts::updater()};
+  config.default_window_icon = DEFAULT_WINDOW_ICON;
+  config.page_scripts = PAGE_API_SCRIPTS;
   return config;
 }
 

@@ -54,6 +54,6 @@ constexpr auto PIXELS = paint();
 
 }  // namespace
 
-platform::Icon default_window_icon() { return platform::Icon{PIXELS, SIZE, SIZE}; }
+constinit const platform::Icon DEFAULT_WINDOW_ICON{PIXELS, SIZE, SIZE};
 
 }  // namespace vellumora::config

@@ -25,7 +25,7 @@ fi
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
 version=$(setting VELLUMORA_VERSION)
 echo "Building $where with:"
-for name in VELLUMORA_VERSION CMAKE_BUILD_TYPE VELLUMORA_PRODUCTION_ORIGIN VELLUMORA_UPDATE_ENDPOINT \
+for name in VELLUMORA_VERSION CMAKE_BUILD_TYPE VELLUMORA_PRODUCTION_ORIGIN VELLUMORA_UPDATE_HOST \
             VELLUMORA_UPDATE_ALLOW_LOOPBACK_HTTP; do
   printf '  %-38s %s\n' "$name" "$(setting "$name")"
 done

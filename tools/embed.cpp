@@ -51,6 +51,9 @@ void bytes_literal(std::ostream& out, const std::string& name, const std::string
 }
 
 void write(const std::string& path, const std::string& text) {
+  // Ninja makes an output's folder before a command runs; Make does not.
+  std::error_code ignored;  // a folder that cannot be made fails the write below
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   std::ofstream out(path, std::ios::binary);
   out << text;
   if (!out) {

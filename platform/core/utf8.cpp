@@ -61,6 +61,19 @@ char32_t next_lenient(std::string_view bytes, std::size_t& at) {
   return step(bytes, at, valid);
 }
 
+std::size_t settled_length(std::string_view bytes) {
+  // Only a sequence that starts in the last three bytes can be missing some of its four.
+  for (std::size_t at = bytes.size() > 3 ? bytes.size() - 3 : 0; at < bytes.size(); ++at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0xC2 || lead > 0xF4) continue;
+    std::size_t end = at;
+    bool valid = true;
+    step(bytes, end, valid);
+    if (!valid && end == bytes.size()) return at;
+  }
+  return bytes.size();
+}
+
 std::u32string decode_lenient(std::string_view bytes) {
   std::u32string text;
   text.reserve(bytes.size());
@@ -84,6 +97,16 @@ std::string scrub(std::string_view bytes) {
   out.reserve(bytes.size());
   walk(bytes, [&](char32_t c) { append(out, c); });
   return out;
+}
+
+std::string_view prefix_within(std::string_view bytes, std::size_t max_bytes) {
+  if (bytes.size() <= max_bytes) return bytes;
+  std::size_t cut = max_bytes;
+  // A sequence is at most four bytes: stray continuation bytes never move the cut further back.
+  auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
+  while (cut > 0 && max_bytes - cut < 3 && continuation(cut)) --cut;
+  if (continuation(cut)) cut = max_bytes;
+  return bytes.substr(0, cut);
 }
 
 void append(std::string& out, char32_t c) {

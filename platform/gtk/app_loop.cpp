@@ -1,8 +1,10 @@
 // The event loop: GtkApplication with single-instance launches and URL opening.
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/app/configuration.hpp"
 #include "platform/core/startup_trace.hpp"
@@ -46,6 +48,15 @@ void keep_light_theme_variable() {
   if (!theme) return;
   std::string light = light_theme_name(theme);
   if (light != theme) g_setenv("GTK_THEME", light.c_str(), TRUE);
+}
+
+// RFC 3986's scheme and its colon, as GLib tells a URI from a file name.
+bool starts_with_scheme(std::string_view arg) {
+  const auto colon = arg.find(':');
+  if (colon == 0 || colon == std::string_view::npos || !g_ascii_isalpha(arg[0])) return false;
+  return std::all_of(arg.begin() + 1, arg.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '.';
+  });
 }
 
 }  // namespace
@@ -101,10 +112,14 @@ int GtkBackend::run(BackendEvents events, std::vector<std::string> launch_args,
                      static_cast<GtkBackend*>(self)->on_open(std::move(uris));
                    }),
                    this);
+  // The program takes no options: GApplication would parse anything that looks like one (and
+  // stop at one it does not know, or print its help), so only the arguments that can be links
+  // reach it. It opens them here or hands them to the running instance.
   std::vector<char*> argv;
   static char program[] = "vellumora";
   argv.push_back(program);
-  for (auto& arg : launch_args) argv.push_back(arg.data());
+  for (auto& arg : launch_args)
+    if (starts_with_scheme(arg)) argv.push_back(arg.data());
   argv.push_back(nullptr);
   int status = g_application_run(G_APPLICATION(app_.get()), static_cast<int>(argv.size() - 1), argv.data());
   return status_ != 0 ? status_ : status;

@@ -3,6 +3,7 @@
 // keeps running meanwhile.
 #include <memory>
 
+#include "platform/app/window_title.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -88,7 +89,8 @@ void GtkBackend::show_message_dialog(std::string_view window, MessageDialog dial
   GtkWidget* widget = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              message_type(dialog.kind), GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
   const char* parent_title = gtk_window_get_title(parent);
-  gtk_window_set_title(GTK_WINDOW(widget), dialog.title ? dialog.title->c_str() : parent_title ? parent_title : "");
+  std::string title(shown_title(dialog.title ? *dialog.title : parent_title ? parent_title : ""));
+  gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(widget), dialog.ok_label.value_or("OK").c_str(), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
 
@@ -115,6 +117,7 @@ void GtkBackend::show_file_dialog(std::string_view window, FileDialog dialog, Fi
   std::string title = dialog.title.value_or(dialog.mode == FileDialogMode::save ? "Save File"
                                             : dialog.directory                  ? "Open Folder"
                                                                                 : "Open File");
+  title.resize(shown_title(title).size());
   // Owned by the pending answer until the response.
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       title.c_str(), parent, action, dialog.mode == FileDialogMode::save ? "_Save" : "_Open", "_Cancel");

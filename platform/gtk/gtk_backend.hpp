@@ -56,6 +56,9 @@ class GtkBackend final : public Backend {
   // For the end-to-end test host and the benchmarks: a page of a web view finished loading.
   std::function<void(std::string_view webview, std::string_view uri)> load_finished_hook;
 
+  // For the end-to-end test host: a download the shell refused or could not save, and its URL.
+  std::function<void(std::string_view what, std::string_view uri)> download_refused_hook;
+
   // For the end-to-end test host: evaluates and answers the result as JSON text.
   void evaluate_with_result(std::string_view webview, std::string script,
                             std::function<void(Result<std::string>)> done);

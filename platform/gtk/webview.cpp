@@ -237,6 +237,8 @@ void load_start_page(GtkBackend& backend, WebKitWebView* view, const std::string
 
 }  // namespace
 
+void decide_downloads(GtkBackend& backend, WebKitWebView* view, const WebviewContent& content);  // downloads.cpp
+
 // Creates the web view of a window: its content manager, scripts and channel.
 WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings, const WebviewContent& content,
                             const std::string& module_dir, bool& scheme_registered) {
@@ -252,6 +254,7 @@ WebKitWebView* make_webview(GtkBackend& backend, const WindowSettings& settings,
   }
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  decide_downloads(backend, view, content);
   g_signal_connect(view, "user-message-received",
                    G_CALLBACK(+[](WebKitWebView* v, WebKitUserMessage* message, gpointer self) -> gboolean {
                      return static_cast<GtkBackend*>(self)->on_user_message(v, message);

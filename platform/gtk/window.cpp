@@ -1,5 +1,6 @@
 // Windows: one GtkApplicationWindow holding one web view, both under the window's label.
 #include "platform/app/configuration.hpp"
+#include "platform/app/window_title.hpp"
 #include "platform/core/startup_trace.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
@@ -106,7 +107,7 @@ Result<void> GtkBackend::create_window(const WindowSettings& settings, WebviewCo
 
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
   if (settings.theme) force_theme(*settings.theme);
-  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_title(window, std::string(shown_title(settings.title)).c_str());
   gtk_window_set_default_size(window, static_cast<int>(settings.width), static_cast<int>(settings.height));
   if (settings.min_width || settings.min_height)
     gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<int>(settings.min_width.value_or(-1)),

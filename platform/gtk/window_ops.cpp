@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app/window_title.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 // Last: the X headers define macros (None, Bool, Status, ...) that our headers must not see.
@@ -121,7 +122,7 @@ Result<WindowInfo> GtkBackend::window_info(std::string_view label) const {
 Result<void> GtkBackend::set_title(std::string_view label, std::string title) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return fail("no window \"" + std::string(label) + "\"", "gtk");
-  gtk_window_set_title(it->second.window, title.c_str());
+  gtk_window_set_title(it->second.window, std::string(shown_title(title)).c_str());
   return {};
 }
 

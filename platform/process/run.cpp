@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "platform/paths/temp_directory.hpp"
 #include "platform/process/fd.hpp"
 
 extern char** environ;
@@ -156,15 +158,36 @@ class SigpipeHeld {
   bool held_ = false;
 };
 
+// Where the bytes of one output pipe go as they are read.
+struct Stream {
+  UniqueFd* fd;
+  const Output* how;
+  std::vector<std::uint8_t>* kept;
+  UniqueFd spill;  // holds the bytes of `Keep::on_success` until the child has ended
+};
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return std::unexpected(errno_error(errno, "cannot keep the child's output"));
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+Result<void> deliver(Stream& stream, std::span<const std::uint8_t> piece) {
+  if (stream.how->reader) stream.how->reader(piece);
+  if (stream.how->keep == Output::Keep::none) return {};
+  if (stream.spill.valid()) return write_all(stream.spill.get(), piece);
+  stream.kept->insert(stream.kept->end(), piece.begin(), piece.end());
+  return {};
+}
+
 // Feeds the input and reads both output pipes as they become ready, so a child that fills one
 // pipe while we wait on another cannot stall either side.
-Result<void> exchange(UniqueFd& in, std::string_view input, UniqueFd& out, UniqueFd& err,
-                      Completed& completed) {
-  struct Stream {
-    UniqueFd* fd;
-    std::vector<std::uint8_t>* bytes;
-  };
-  Stream streams[] = {{&out, &completed.out}, {&err, &completed.err}};
+Result<void> exchange(UniqueFd& in, std::string_view input, std::span<Stream> streams) {
+  std::vector<std::uint8_t> chunk(READ_CHUNK);
   std::size_t written = 0;
   for (;;) {
     pollfd polled[3];
@@ -198,18 +221,57 @@ Result<void> exchange(UniqueFd& in, std::string_view input, UniqueFd& out, Uniqu
         }
         continue;
       }
-      auto& bytes = *owners[i]->bytes;
-      std::size_t had = bytes.size();
-      bytes.resize(had + READ_CHUNK);
-      ssize_t got = ::read(polled[i].fd, bytes.data() + had, READ_CHUNK);
-      bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-      if (got == 0) {
+      ssize_t got = ::read(polled[i].fd, chunk.data(), chunk.size());
+      if (got > 0) {
+        auto delivered = deliver(*owners[i], std::span(chunk).first(static_cast<std::size_t>(got)));
+        if (!delivered) return delivered;
+      } else if (got == 0) {
         owners[i]->fd->reset();
-      } else if (got < 0 && errno != EINTR && errno != EAGAIN) {
+      } else if (errno != EINTR && errno != EAGAIN) {
         return std::unexpected(errno_error(errno, "cannot read the child's output"));
       }
     }
   }
+}
+
+// An unnamed file, gone with its last descriptor; none where the directory takes no file.
+UniqueFd unnamed_file(const std::string& directory) {
+  if (directory.empty()) return {};
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return UniqueFd(fd);
+  // Some file systems have no unnamed files: a named one is removed at once.
+  std::string pattern = directory + (directory.back() == '/' ? "" : "/") + "vellumora-output-XXXXXX";
+  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return {};
+  ::unlink(pattern.c_str());
+  return UniqueFd(fd);
+}
+
+Result<void> read_back(const UniqueFd& file, std::vector<std::uint8_t>& bytes) {
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    return std::unexpected(errno_error(errno, "cannot read the child's kept output"));
+  }
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::pread(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::unexpected(errno_error(got < 0 ? errno : EIO, "cannot read the child's kept output"));
+    done += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+// What a stream kept on success only becomes once the child has ended.
+Result<void> settle(Stream& stream, bool success) {
+  if (stream.how->keep != Output::Keep::on_success) return {};
+  if (!success) {
+    std::vector<std::uint8_t>().swap(*stream.kept);
+    return {};
+  }
+  if (!stream.spill.valid()) return {};
+  return read_back(stream.spill, *stream.kept);
 }
 
 Exit decode(int status) {
@@ -273,7 +335,7 @@ Result<std::string> resolve_program(std::string_view program) {
   return std::unexpected(errno_error(ENOENT, "cannot find " + std::string(program)));
 }
 
-RunResult run(const RunOptions& options) {
+RunResult run(const RunOptions& options, const Outputs& outputs) {
   using Stage = RunFailure::Stage;
   auto start_failure = [](Error error) { return std::unexpected(failure(Stage::start, std::move(error))); };
   for (const auto& arg : options.args) {
@@ -307,6 +369,15 @@ RunResult run(const RunOptions& options) {
   auto err = make_pipe();
   if (!err) return start_failure(err.error());
 
+  Completed completed;
+  Stream streams[] = {{&out->read, &outputs.out, &completed.out, {}},
+                      {&err->read, &outputs.err, &completed.err, {}}};
+  for (auto& stream : streams) {
+    if (stream.how->keep == Output::Keep::on_success) {
+      stream.spill = unnamed_file(paths::system_temp_directory());
+    }
+  }
+
   FileActions actions;
   SpawnAttributes attributes;
   if (!actions.ok() || !attributes.ok()) return start_failure({"cannot prepare the child", "process"});
@@ -318,6 +389,9 @@ RunResult run(const RunOptions& options) {
   if (code == 0 && options.working_directory) {
     code = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.working_directory->c_str());
   }
+  // Libraries open descriptors without close-on-exec (a web engine's sandbox files, say): the
+  // child gets its three standard streams and nothing else of ours.
+  if (code == 0) code = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   // The child starts with no blocked signals and with SIGPIPE at its default, whatever this
   // process chose for itself.
   sigset_t signals;
@@ -343,13 +417,11 @@ RunResult run(const RunOptions& options) {
   }
   out->write.reset();
   err->write.reset();
-  Completed completed;
   Result<void> exchanged;
   {
     std::optional<SigpipeHeld> held;
     if (input_end.valid()) held.emplace();
-    exchanged = exchange(input_end, options.input.value_or(std::string()), out->read, err->read,
-                         completed);
+    exchanged = exchange(input_end, options.input.value_or(std::string()), streams);
     input_end.reset();
   }
   // Closing our ends lets a child still writing see a broken pipe rather than stall.
@@ -359,6 +431,11 @@ RunResult run(const RunOptions& options) {
   if (!exchanged) return std::unexpected(failure(Stage::output, exchanged.error()));
   if (!status) return std::unexpected(failure(Stage::wait, status.error()));
   completed.exit = decode(*status);
+  for (auto& stream : streams) {
+    if (auto settled = settle(stream, completed.exit.success()); !settled) {
+      return std::unexpected(failure(Stage::output, settled.error()));
+    }
+  }
   return completed;
 }
 

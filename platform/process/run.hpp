@@ -1,8 +1,10 @@
 #pragma once
-// Runs one child process to its end and hands back how it ended and everything it wrote.
+// Runs one child process to its end and hands back how it ended and what it wrote.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,21 @@ inline constexpr std::size_t MAX_ARGUMENT_BYTES = 32 * 4096;
 // empty text and for a bare name found nowhere.
 Result<std::string> resolve_program(std::string_view program);
 
+// What becomes of one output stream of the child. Each stream is read to its end, whatever is
+// kept of it, so the child never waits on a full pipe.
+struct Output {
+  enum class Keep {
+    whole,       // in `Completed`
+    on_success,  // in `Completed` only when the child exits with status 0; until then in an
+                 // unnamed file of the system temporary directory, or in memory where no file
+                 // can be made there
+    none,        // dropped as it is read
+  };
+  Keep keep = Keep::whole;
+  // Sees every piece as it is read, in order, whatever is kept.
+  std::function<void(std::span<const std::uint8_t>)> reader;
+};
+
 struct RunOptions {
   // Resolved by `resolve_program` before anything else, so the working directory below never
   // changes which file runs. argv[0] is the text as given.
@@ -36,6 +53,12 @@ struct RunOptions {
   std::optional<std::string> input;
 };
 
+// What becomes of standard output and of standard error.
+struct Outputs {
+  Output out;
+  Output err;
+};
+
 struct Exit {
   enum class Kind { exited, signaled };
   Kind kind = Kind::exited;
@@ -46,8 +69,8 @@ struct Exit {
 
 struct Completed {
   Exit exit;
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> err;
+  std::vector<std::uint8_t> out;  // what `Outputs::out` keeps
+  std::vector<std::uint8_t> err;  // what `Outputs::err` keeps
 };
 
 struct RunFailure {
@@ -63,8 +86,8 @@ struct RunFailure {
 using RunResult = std::expected<Completed, RunFailure>;
 
 // Standard output and error are read together to their end, with no size limit, while the
-// input is written; then the child is waited for, without a time limit. A text holding a NUL
+// input is written; a stream's reader runs on the calling thread; then the child is waited for, without a time limit. A text holding a NUL
 // byte is refused before anything starts. The child is waited for in every case.
-RunResult run(const RunOptions& options);
+RunResult run(const RunOptions& options, const Outputs& outputs = {});
 
 }  // namespace platform::process

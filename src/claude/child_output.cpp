@@ -8,31 +8,41 @@
 
 namespace vellumora::claude {
 
-std::string readable_output(const std::vector<std::uint8_t>& bytes, std::size_t max_chars) {
-  // Only the characters kept are decoded: error output can be very large.
-  std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+void OutputExcerpt::see(char32_t c) {
+  if (kept_.empty() && is_white_space(c)) return;  // the leading trim
+  if (kept_.size() < max_chars_) {
+    kept_.push_back(c);
+  } else if (!is_white_space(c)) {
+    more_ = true;  // the trailing trim cannot reach what is kept; nothing later matters
+  }
+}
+
+void OutputExcerpt::take(std::span<const std::uint8_t> piece) {
+  if (more_) return;
+  std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+  std::string joined;
+  if (!unsettled_.empty()) {
+    joined = std::move(unsettled_) + std::string(bytes);
+    bytes = joined;
+  }
+  const std::string_view settled = bytes.substr(0, platform::utf8::settled_length(bytes));
   std::size_t at = 0;
-  char32_t c = 0;
-  bool pending = false;  // `c` is read but not yet kept
-  while (at < raw.size()) {
-    c = platform::utf8::next_lenient(raw, at);
-    if (!is_white_space(c)) {
-      pending = true;
-      break;
-    }
-  }
-  std::u32string kept;
-  while (pending && kept.size() < max_chars) {
-    kept.push_back(c);
-    pending = at < raw.size();
-    if (pending) c = platform::utf8::next_lenient(raw, at);
-  }
-  // White space at the end of what is kept is trimmed only when nothing but white space
-  // follows it in the whole output.
-  bool more = pending && !is_white_space(c);
-  while (!more && at < raw.size()) more = !is_white_space(platform::utf8::next_lenient(raw, at));
-  if (!more) kept = std::u32string(trim_white_space(kept));
-  return platform::utf8::encode(kept);
+  while (at < settled.size() && !more_) see(platform::utf8::next_lenient(settled, at));
+  unsettled_ = more_ ? std::string() : std::string(bytes.substr(settled.size()));
+}
+
+std::string OutputExcerpt::finish() && {
+  const std::string rest = std::move(unsettled_);
+  std::size_t at = 0;
+  while (at < rest.size() && !more_) see(platform::utf8::next_lenient(rest, at));
+  if (!more_) return platform::utf8::encode(trim_white_space(kept_));
+  return platform::utf8::encode(kept_);
+}
+
+std::string readable_output(const std::vector<std::uint8_t>& bytes, std::size_t max_chars) {
+  OutputExcerpt excerpt(max_chars);
+  excerpt.take(bytes);
+  return std::move(excerpt).finish();
 }
 
 std::optional<platform::Json> parse_json_output(const std::vector<std::uint8_t>& bytes) {

@@ -1,5 +1,6 @@
 #include "src/claude/generation.hpp"
 
+#include <span>
 #include <string_view>
 
 #include "platform/paths/temp_directory.hpp"
@@ -26,8 +27,7 @@ GenerationOutcome failure(std::string_view message) {
   return {GenerationOutcome::Kind::failure, std::string(message)};
 }
 
-GenerationOutcome failed_run(const std::vector<std::uint8_t>& err) {
-  std::string excerpt = readable_output(err, ERROR_EXCERPT_CHARS);
+GenerationOutcome failed_run(std::string excerpt) {
   if (excerpt.empty()) return failure(std::string(DID_NOT_COMPLETE) + ".");
   return failure(std::string(DID_NOT_COMPLETE) + ": " + excerpt);
 }
@@ -77,7 +77,14 @@ GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
   platform::process::RunOptions options{*program, std::move(call.args), claude_scrubbed_env(),
                                         platform::paths::system_temp_directory(),
                                         std::move(call.input)};
-  auto run = platform::process::run(options);
+  // Only what the answer can use is kept: the error output's excerpt, and the standard output
+  // of a run that succeeds.
+  using Keep = platform::process::Output::Keep;
+  OutputExcerpt excerpt(ERROR_EXCERPT_CHARS);
+  const platform::process::Outputs outputs{
+      {Keep::on_success, {}},
+      {Keep::none, [&excerpt](std::span<const std::uint8_t> piece) { excerpt.take(piece); }}};
+  auto run = platform::process::run(options, outputs);
   if (!run) {
     // A run whose output could not be read did run: it did not complete, whatever it wrote.
     if (run.error().stage == platform::process::RunFailure::Stage::output) {
@@ -86,7 +93,7 @@ GenerationOutcome run_claude_generation(ClaudeGenerateRequest request) {
     return failure(CANNOT_START);
   }
   // A failed run's standard output, and a successful run's error output, are not looked at.
-  if (!run->exit.success()) return failed_run(run->err);
+  if (!run->exit.success()) return failed_run(std::move(excerpt).finish());
   return read_result(run->out);
 }
 

@@ -105,7 +105,10 @@ ClaudeStatus probe_claude_status(const platform::Result<std::string>& program) {
   if (!program) return not_installed(NOT_INSTALLED);
   using Stage = platform::process::RunFailure::Stage;
 
-  auto version = platform::process::run({*program, {"--version"}, {}, std::nullopt, std::nullopt});
+  // Neither check's error output is looked at.
+  using Keep = platform::process::Output::Keep;
+  const platform::process::Outputs no_errors{{}, {Keep::none, {}}};
+  auto version = platform::process::run({*program, {"--version"}, {}, std::nullopt, std::nullopt}, no_errors);
   if (!version && version.error().stage == Stage::output) unreadable_check(version.error());
   if (!version) return not_installed(NOT_INSTALLED);
   if (!version->exit.success()) return not_installed(CANNOT_START);
@@ -115,7 +118,7 @@ ClaudeStatus probe_claude_status(const platform::Result<std::string>& program) {
   status.version = readable_output(version->out);
 
   auto sign_in = platform::process::run(
-      {*program, {"auth", "status"}, claude_scrubbed_env(), std::nullopt, std::nullopt});
+      {*program, {"auth", "status"}, claude_scrubbed_env(), std::nullopt, std::nullopt}, no_errors);
   if (!sign_in && sign_in.error().stage == Stage::output) unreadable_check(sign_in.error());
   if (!sign_in) {
     status.message = std::string(SIGN_IN_UNCHECKED);

@@ -53,7 +53,7 @@ platform::Builder make_builder(platform::plugins::UpdaterOptions updater) {
       .plugin(platform::plugins::updater(std::move(updater)))
       .plugin(platform::plugins::process());
   builder.setup(setup_app);
-  builder.on_menu_event(handle_menu_event);
+  builder.on_menu_event(handle_menu_event_shim);
   builder.invoke_handler(dispatch_command);
   return builder;
 }

@@ -1,5 +1,7 @@
 #include "src/shell/deep_link.hpp"
 
+#include <utility>
+
 #include "config/identity.hpp"
 #include "platform/core/json_text.hpp"
 #include "platform/url/url.hpp"
@@ -61,6 +63,10 @@ void handle_deep_link_event(const platform::ApplicationHandle& app, platform::Ev
   auto urls = decode_deep_link_payload(event.payload);
   if (!urls || urls->empty()) return;
   handle_deep_link(app, urls->front());  // one opening, one place: later URLs are not routed
+}
+
+void handle_deep_link_event_shim(const std::weak_ptr<platform::AppState>& app, platform::Event event) {
+  if (auto live = platform::ApplicationHandle::lock(app)) handle_deep_link_event(*live, std::move(event));
 }
 
 }  // namespace vellumora

@@ -1,5 +1,6 @@
 #pragma once
 // Deep links of the program's own scheme: routed to in-app paths of window "main".
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,9 @@ void handle_deep_link(const platform::ApplicationHandle& app, std::string_view u
 
 // The listener: routes the first URL of a decodable, non-empty payload; ignores the rest.
 void handle_deep_link_event(const platform::ApplicationHandle& app, platform::Event event);
+// The listener as it is subscribed, with the application it captured. It holds the application
+// weakly (the application owns its listeners): while it runs, the event goes to
+// `handle_deep_link_event`, and the handle taken for the call is released after it.
+void handle_deep_link_event_shim(const std::weak_ptr<platform::AppState>& app, platform::Event event);
 
 }  // namespace vellumora

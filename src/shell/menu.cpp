@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include "src/shell/navigation.hpp"
 #include "src/shell/room_number.hpp"
@@ -109,6 +110,10 @@ platform::Result<void> install_app_menu(const platform::ApplicationHandle& app) 
   auto installed = app.set_menu(std::move(*built));
   if (!installed) return std::unexpected(std::move(installed.error()));
   return {};  // the menu it replaced, if any, goes with `installed`
+}
+
+void handle_menu_event_shim(const platform::ApplicationHandle& app, std::string item_id) {
+  handle_menu_event(app, std::move(item_id));
 }
 
 void handle_menu_event(const platform::ApplicationHandle& app, std::string item_id) {

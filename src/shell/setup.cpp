@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 
 #include "platform/url/url.hpp"
@@ -18,11 +19,8 @@ platform::Result<void> setup_app(platform::ApplicationHandle app) {
   if (auto current = app.current_deep_links(); current && *current && !(*current)->empty())
     handle_deep_link(app, (*current)->front().href());
 
-  // The listener lives as long as the application. It holds the application weakly: the
-  // application owns its listeners, and events only arrive while it runs.
-  app.listen(std::string(DEEP_LINK_EVENT), [weak = app.weak()](platform::Event event) {
-    if (auto live = platform::ApplicationHandle::lock(weak)) handle_deep_link_event(*live, std::move(event));
-  });
+  // The listener lives as long as the application; events only arrive while it runs.
+  app.listen(std::string(DEEP_LINK_EVENT), std::bind_front(handle_deep_link_event_shim, app.weak()));
   return {};
 }
 

@@ -12,6 +12,9 @@ platform::Result<void> setup_app(platform::ApplicationHandle app);
 
 // Every menu event, with the clicked item's id.
 void handle_menu_event(const platform::ApplicationHandle& app, std::string item_id);
+// The menu callback as the builder registers it: takes the event over for one call and hands
+// it to `handle_menu_event`.
+void handle_menu_event_shim(const platform::ApplicationHandle& app, std::string item_id);
 
 // Every admitted page command that is not a plugin's: true when taken.
 bool dispatch_command(platform::CommandRequest request);

@@ -56,12 +56,19 @@ class Studio:
             def do_GET(self):
                 studio.requests.append(self.path)
                 body = pages.get(self.path.split("?")[0], STUDIO_PAGE.format(path=self.path))
-                data = body.encode()
+                # A page is its HTML, or (headers, body) for anything else.
+                headers, body = body if isinstance(body, tuple) else ({}, body)
+                data = body if isinstance(body, bytes) else body.encode()
+                headers = {"Content-Type": "text/html; charset=utf-8", **headers}
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
+                for name, value in headers.items():
+                    self.send_header(name, value)
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
-                self.wfile.write(data)
+                try:
+                    self.wfile.write(data)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # the page (or a download refused) stopped reading
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))

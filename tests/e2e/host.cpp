@@ -84,6 +84,10 @@ int main() {
   platform::App app = vellumora::build_app(std::move(owned), test_updater());
   invoke_key = platform::framework_state(app.handle()).invoke_key;
   g_unix_fd_add(0, G_IO_IN, on_stdin, nullptr);
+  // The program logs nothing; the download tests read its refusals here.
+  backend->download_refused_hook = [](std::string_view what, std::string_view uri) {
+    std::cerr << "Vellumora: " << what << ": " << uri.substr(0, 300) << std::endl;
+  };
   // Benchmarks: report the first finished load of window "main" and end there.
   if (g_getenv("VELLUMORA_HOST_EXIT_ON_LOAD")) {
     backend->load_finished_hook = [](std::string_view webview, std::string_view uri) {

@@ -1,7 +1,11 @@
 """The program's own commands from the studio page: rooms and paths, the dock badge, the
 render-complete notification, and the two Claude Code commands with a fake Claude Code."""
+import glob
 import json
+import os
+import shutil
 import subprocess
+import tempfile
 import threading
 
 import harness
@@ -62,7 +66,8 @@ def commands(opts):
     notifications.wait_for(lambda l: '"ready"' in l)
     badges = Lines(["dbus-monitor", "--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'"])
     studio = harness.Studio(opts.origin)
-    shell = harness.Shell(opts.host, env={"VELLUMORA_CLAUDE_BIN": opts.fake_claude})
+    dumps = tempfile.mkdtemp(prefix="vellumora-e2e-claude-")
+    shell = harness.Shell(opts.host, env={"VELLUMORA_CLAUDE_BIN": opts.fake_claude, "FAKE_CLAUDE_DUMP_DIR": dumps})
     try:
         studio.next_report(where=lambda r: r.get("event") == "load" and r["href"].endswith("/films"))
 
@@ -103,8 +108,16 @@ def commands(opts):
         assert generated == {"ok": True, "value": "--version-x is a title"}, generated
         invalid = call(shell, "invalid", "claude_generate", {"request": dict(request, model="Sonnet")})
         assert invalid == {"ok": False, "value": "Vellumora requested an unsupported Claude model."}, invalid
+        # Beside the window the program holds the web engine's files; the children get none of them.
+        children = sorted(glob.glob(os.path.join(dumps, "*.json")))
+        assert len(children) == 5, children  # two checks for each command, and one run
+        for path in children:
+            with open(path) as dump:
+                fds = json.load(dump)["fds"]
+            assert sorted(fds, key=int) == ["0", "1", "2"], (os.path.basename(path), fds)
         harness.screenshot(opts.artifacts, "commands.png")
     finally:
+        shutil.rmtree(dumps, ignore_errors=True)
         shell.close()
         studio.close()
         badges.close()

@@ -69,6 +69,19 @@ def window(opts):
         assert renamed["ok"], renamed
         harness.wait_until(lambda: harness.window_name(wid) == "Room 4 \u2014 Vellumora", "the new title")
         assert harness.invoke(shell, "plugin:window|title")["value"] == "Room 4 \u2014 Vellumora"
+        # A title too long for the window system (18 MiB) reaches it cut between two characters,
+        # and the program runs on.
+        shell.eval("""(function () { window.__huge = null;
+          window.__VELLUMORA__.core.invoke("plugin:window|set_title", {value: "x" + "\\u00e9".repeat(9 << 20)}).then(
+            function () { window.__huge = {ok: true}; }, function (e) { window.__huge = {ok: false, value: e}; });
+          return true; })()""")
+        huge = shell.wait_for("window.__huge", lambda v: v is not None, timeout=60)
+        assert huge == {"ok": True}, huge
+        harness.wait_until(lambda: harness.window_name(wid) == "x" + "\u00e9" * 2047, "the cut title")
+        assert shell.process.poll() is None
+        assert harness.invoke(shell, "plugin:window|title")["value"] == "x" + "\u00e9" * 2047
+        renamed = harness.invoke(shell, "plugin:window|set_title", {"value": "Room 4 \u2014 Vellumora"})
+        assert renamed["ok"], renamed
         missing = harness.invoke(shell, "plugin:window|title", {"label": "elsewhere"})
         assert missing == {"ok": False, "value": "window \"elsewhere\" not found"}, missing
         tray = harness.invoke(shell, "plugin:tray|new")

@@ -26,7 +26,7 @@ def main(source, build, platform):
         assert done.returncode == 0, done.stdout + done.stderr
         # It says what it builds with.
         assert "VELLUMORA_VERSION" in done.stdout and version in done.stdout, done.stdout
-        assert "VELLUMORA_UPDATE_ENDPOINT" in done.stdout, done.stdout
+        assert "VELLUMORA_UPDATE_HOST" in done.stdout, done.stdout
 
         name = "vellumora-%s-%s.tar.gz" % (version, platform)
         package = os.path.join(build, name)

@@ -5,6 +5,7 @@
 #include "config/application_configuration.hpp"
 #include "config/build_settings.hpp"
 #include "config/identity.hpp"
+#include "config/window_icon.hpp"
 #include "platform/assets/embedded_assets.hpp"
 
 namespace {
@@ -43,9 +44,8 @@ TEST(Configuration, PluginSettingsHoldExactlyDeepLinkAndUpdater) {
   const auto& updater = plugins.at("updater");
   ASSERT_EQ(updater.size(), 2u);
   ASSERT_EQ(updater.at("endpoints").size(), 1u);
-  std::string endpoint = updater.at("endpoints")[0];
-  EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
-  EXPECT_TRUE(endpoint.ends_with("/downloads/latest.json")) << endpoint;
+  EXPECT_EQ(updater.at("endpoints")[0],
+            "https://" + std::string(vellumora::config::UPDATE_HOST) + "/downloads/latest.json");
   std::string key = updater.at("pubkey");
   EXPECT_EQ(key, vellumora::config::UPDATE_PUBKEY);
   EXPECT_EQ(key.size(), 152u);
@@ -108,10 +108,12 @@ TEST(Configuration, DefaultWindowIcon) {
   // Referenced in place: every configuration shares the same pixels.
   auto other = build_application_configuration(embedded_asset_table());
   EXPECT_EQ(other.default_window_icon.rgba.data(), icon.rgba.data());
+  EXPECT_EQ(icon.rgba.data(), vellumora::config::DEFAULT_WINDOW_ICON.rgba.data());
 }
 
 TEST(Configuration, PageScriptsInOrder) {
   const auto& scripts = configuration().page_scripts;
+  EXPECT_EQ(scripts, vellumora::config::PAGE_API_SCRIPTS);
   EXPECT_NE(scripts[0].find("__VELLUMORA__"), std::string_view::npos);
   const char* namespaces[] = {"deepLink", "dialog", "fs", "notification", "process", "shell", "updater"};
   for (std::size_t i = 1; i < scripts.size(); ++i)

@@ -1,5 +1,6 @@
 #include "platform/process/run.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace platform::process {
@@ -56,8 +58,8 @@ class TempDir {
   fs::path path_;
 };
 
-Completed run_ok(RunOptions options) {
-  auto result = run(options);
+Completed run_ok(RunOptions options, const Outputs& outputs = {}) {
+  auto result = run(options, outputs);
   EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().error.message);
   return result ? std::move(*result) : Completed{};
 }
@@ -266,6 +268,65 @@ TEST(ProcessRunTest, ReportsExitStatusOrSignal) {
     EXPECT_EQ(done.exit.value, c.value);
     EXPECT_EQ(done.exit.success(), c.kind == Exit::Kind::exited && c.value == 0);
   }
+}
+
+TEST(ProcessRunTest, AReaderSeesEveryPieceOfAStreamThatIsNotKept) {
+  std::string seen;
+  auto options = shell("head -c 20000000 /dev/zero | tr '\\0' e >&2; echo done; printf tail >&2");
+  Outputs outputs;
+  outputs.err = {Output::Keep::none, [&seen](std::span<const std::uint8_t> piece) {
+                   seen.append(piece.begin(), piece.end());
+                 }};
+  auto done = run_ok(options, outputs);
+  EXPECT_TRUE(done.err.empty());
+  EXPECT_EQ(text(done.out), "done\n");
+  ASSERT_EQ(seen.size(), 20'000'004u);
+  EXPECT_EQ(seen.find_first_not_of('e'), 20'000'000u);
+  EXPECT_TRUE(seen.ends_with("tail"));
+}
+
+TEST(ProcessRunTest, OutputKeptOnSuccessOnlyReachesASuccessfulRun) {
+  TempDir dir;
+  const std::string spill = (dir.path() / "spill").string();
+  fs::create_directory(spill);
+  struct Case {
+    const char* name;
+    std::string tmpdir;  // where the output waits for the outcome
+    const char* ending;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"success", spill, "exit 0", true},
+      {"failure", spill, "exit 3", false},
+      {"signal", spill, "kill -TERM $$", false},
+      {"no file can be made: success", (dir.path() / "gone").string(), "exit 0", true},
+      {"no file can be made: failure", (dir.path() / "gone").string(), "exit 3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    auto options = shell("head -c 3000000 /dev/zero | tr '\\0' o; echo err >&2; " + std::string(c.ending));
+    Outputs outputs;
+    outputs.out.keep = Output::Keep::on_success;
+    auto done = run_ok(options, outputs);
+    EXPECT_EQ(done.out.size(), c.kept ? 3'000'000u : 0u);
+    EXPECT_TRUE(std::all_of(done.out.begin(), done.out.end(), [](auto b) { return b == 'o'; }));
+    EXPECT_EQ(text(done.err), "err\n");
+    EXPECT_TRUE(fs::is_empty(spill));
+  }
+}
+
+TEST(ProcessRunTest, TheChildGetsOnlyItsStandardStreams) {
+  // As a library would leave them: open across exec, one of them above the pipes' numbers.
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  const int leaked_high = ::fcntl(leaked, F_DUPFD, 200);
+  ASSERT_GE(leaked, 0);
+  ASSERT_GE(leaked_high, 0);
+  auto done = run_ok(shell("cd /proc/self/fd && echo *"));
+  ::close(leaked);
+  ::close(leaked_high);
+  // 3 is the one through which the shell reads the list: the lowest free number.
+  EXPECT_EQ(text(done.out), "0 1 2 3\n");
 }
 
 TEST(ProcessRunTest, LeavesNoDescriptorOrZombieBehind) {

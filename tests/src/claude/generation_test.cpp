@@ -1,6 +1,9 @@
 #include "src/claude/generation.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +154,25 @@ TEST_F(ClaudeGenerationTest, RunsInTheTemporaryDirectoryWithoutProviderVariables
   EXPECT_EQ(dumps("version")[0]["env"]["ANTHROPIC_API_KEY"], "provider-value");
 }
 
+TEST_F(ClaudeGenerationTest, EveryChildHoldsOnlyItsStandardStreams) {
+  // As a library would leave them: open across exec, one of them above the pipes' numbers.
+  const int leaked_file = ::open("/dev/null", O_RDONLY);
+  const int leaked_memory = ::memfd_create("leaked", 0);
+  const int leaked_high = ::fcntl(leaked_file, F_DUPFD, 200);
+  ASSERT_GE(leaked_file, 0);
+  ASSERT_GE(leaked_memory, 0);
+  ASSERT_GE(leaked_high, 0);
+  EXPECT_EQ(run_claude_generation(REQUEST).kind, Kind::answer);
+  for (int fd : {leaked_file, leaked_memory, leaked_high}) ::close(fd);
+  for (const char* mode : {"version", "auth", "run"}) {
+    auto seen = dumps(mode);
+    ASSERT_EQ(seen.size(), 1u) << mode;
+    std::vector<std::string> numbers;
+    for (const auto& [fd, target] : seen[0]["fds"].items()) numbers.push_back(fd);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1", "2"})) << mode << ": " << seen[0]["fds"];
+  }
+}
+
 TEST_F(ClaudeGenerationTest, LargeOutputsHaveNoLimit) {
   const std::string big(20'000'000, 'a');
   write_file(dir() / "out.json", "{\"result\":\"" + big + "\"}\n");
@@ -165,6 +187,7 @@ TEST_F(ClaudeGenerationTest, LargeOutputsHaveNoLimit) {
   set_env("FAKE_CLAUDE_RUN_EXIT", "1");
   auto failed = run_claude_generation(REQUEST);
   EXPECT_EQ(failed.text, INCOMPLETE + ": " + std::string(500, 'e'));
+  EXPECT_TRUE(fs::is_empty(tmp_dir()));  // where the output waited for the outcome
 }
 
 TEST_F(ClaudeGenerationTest, ResultFollowedByANulIsUnreadable) {

@@ -77,6 +77,34 @@ TEST(ClaudeTextTest, TheCutSeesTheWholeTrimmedText) {
   EXPECT_EQ(readable_output(bytes(" x "), 0), "");
 }
 
+// What a child writes reaches the excerpt in pieces that may split a character anywhere.
+TEST(ClaudeTextTest, TheExcerptIsTheSameWhereverTheOutputIsSplit) {
+  const std::string x499(499, 'x');
+  const std::string outputs[] = {
+      "\xE2\x80\xA8 \xC2\xA0" + x499 + "\xE3\x80\x80y",  // multi-byte white space at both ends
+      x499 + "\xC3\xA9\xE2\x80\xA9\xE2\x80\xA9",             // the 500th is two bytes; white space after
+      x499 + " \xE2\x80\xA8\xF0\x9F\x98\x80",                 // a non-space four-byte character after the cut
+      "a\xF0\x9F\x98 \xE2\x82x\xE2\x80",                       // sequences cut short, also at the very end
+      "\xE1\x9A\x80\xE2\x80\xAF\xE2\x81\x9F" + std::string(5, '\n'),  // white space only
+  };
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output);
+    const std::string whole = readable_output(bytes(output), 500);
+    for (std::size_t split = 0; split <= output.size(); ++split) {
+      OutputExcerpt excerpt(500);
+      excerpt.take(bytes(output.substr(0, split)));
+      excerpt.take(bytes(output.substr(split)));
+      EXPECT_EQ(std::move(excerpt).finish(), whole) << "split at " << split;
+    }
+    OutputExcerpt bytewise(500);
+    for (char c : output) bytewise.take(bytes(std::string(1, c)));
+    EXPECT_EQ(std::move(bytewise).finish(), whole);
+  }
+  EXPECT_EQ(readable_output(bytes(outputs[0]), 500), x499 + "\xE3\x80\x80");
+  EXPECT_EQ(readable_output(bytes(outputs[1]), 500), x499 + "\xC3\xA9");
+  EXPECT_EQ(readable_output(bytes(outputs[2]), 500), x499 + " ");
+}
+
 TEST(ClaudeTextTest, JsonOutputIsExactlyOneValue) {
   struct Case {
     const char* name;

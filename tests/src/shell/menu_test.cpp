@@ -92,7 +92,7 @@ class InstalledMenuTest : public ::testing::Test {
     // The real configuration: the About item must carry this build's package version.
     auto config = config::build_application_configuration(config::embedded_asset_table());
     auto started = platform::headless::start_test_app(
-        platform::Builder().setup(setup_app).on_menu_event(handle_menu_event), std::move(config));
+        platform::Builder().setup(setup_app).on_menu_event(handle_menu_event_shim), std::move(config));
     ASSERT_TRUE(started) << started.error().message;
     test_ = std::move(*started);
   }
