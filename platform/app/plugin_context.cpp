@@ -58,10 +58,10 @@ Result<void> PluginContext::open_uri(const std::string& uri) const {
   return app->backend->open_uri(uri);
 }
 
-Result<void> PluginContext::restart() const {
+Result<void> PluginContext::restart(const std::string& program) const {
   auto app = app_.lock();
   if (!app) return std::unexpected(gone());
-  return app->backend->restart();
+  return app->backend->restart(program);
 }
 
 void PluginContext::quit(int status) const {

@@ -40,7 +40,7 @@ class PluginContext {
   Result<void> show_notification(const Notification& notification) const;
   // Opens the address with the system's handler.
   Result<void> open_uri(const std::string& uri) const;
-  Result<void> restart() const;
+  Result<void> restart(const std::string& program) const;
   void quit(int status) const;
 
   // Resources the plugin hands out by id; "plugin:resources|close" asks each closer in turn.

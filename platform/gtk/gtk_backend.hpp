@@ -117,7 +117,7 @@ class GtkBackend final : public Backend {
   void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) override;
   void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) override;
   Result<void> open_uri(const std::string& uri) override;
-  Result<void> restart() override;
+  Result<void> restart(const std::string& program) override;
 };
 
 // The folder of the web-process module that carries the command bridge: beside the build tree's

@@ -233,9 +233,10 @@ Result<void> HeadlessBackend::open_uri(const std::string& uri) {
   return {};
 }
 
-Result<void> HeadlessBackend::restart() {
+Result<void> HeadlessBackend::restart(const std::string& program) {
   if (rec_->fail_restart) return fail("the program cannot be found again", "headless");
   ++rec_->restarts;
+  rec_->restarted_program = program;
   quit(0);
   return {};
 }

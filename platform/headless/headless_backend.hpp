@@ -71,6 +71,7 @@ struct Recorder {
   bool fail_restart = false;
   std::optional<int> quit_status;
   int restarts = 0;
+  std::string restarted_program;
 };
 
 class HeadlessBackend final : public Backend {
@@ -110,7 +111,7 @@ class HeadlessBackend final : public Backend {
   void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) override;
   void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) override;
   Result<void> open_uri(const std::string& uri) override;
-  Result<void> restart() override;
+  Result<void> restart(const std::string& program) override;
 
   // Test hooks: add a web view to a window (to break the one-web-view rule), close a window.
   void add_webview(std::string window, std::string webview);
