@@ -149,7 +149,11 @@ TEST_F(UpdateFlow, ReportsServerAndTransferFailures) {
   server_.serve("/broken.json", {500, "oops"});
   server_.serve("/malformed.json", {200, R"({"version":"0.1.8"})"});
   server_.serve("/huge.json", {200, std::string(MANIFEST_LIMITS.max_bytes + 1, ' ')});
-  CuttingServer cutting(200000);
+  // Headers promising 200,000 bytes, half of them, and the connection closes.
+  RawServer cutting([](RawServer& server, int client) {
+    server.send_all(client, "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
+                                std::string(100000, 'x'));
+  });
   const std::pair<std::string, std::string> cases[] = {
       {server_.url("/missing.json"), "answered 404"},
       {server_.url("/broken.json"), "answered 500"},

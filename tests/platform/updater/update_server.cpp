@@ -107,37 +107,6 @@ std::string UpdateServer::url(const std::string& path) const {
   return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
-CuttingServer::CuttingServer(std::size_t size) : size_(size) {
-  listener_ = listen_loopback(port_);
-  thread_ = std::thread([this] {
-    for (;;) {
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) return;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::read(client, buffer, sizeof buffer);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_) +
-                                "\r\nConnection: close\r\n\r\n" + std::string(size_ / 2, 'x');
-      [[maybe_unused]] auto written = ::write(client, reply.data(), reply.size());
-      ::close(client);
-    }
-  });
-}
-
-CuttingServer::~CuttingServer() {
-  ::shutdown(listener_, SHUT_RDWR);
-  thread_.join();
-  ::close(listener_);
-}
-
-std::string CuttingServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
-
 RawServer::RawServer(Talk talk) {
   listener_ = listen_loopback(port_);
   thread_ = std::thread([this, talk = std::move(talk)] {

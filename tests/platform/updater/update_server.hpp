@@ -43,22 +43,6 @@ class UpdateServer {
   bool https_ = false;
 };
 
-// Answers each request with headers promising `size` bytes, sends half of them, and closes.
-class CuttingServer {
- public:
-  explicit CuttingServer(std::size_t size);
-  ~CuttingServer();
-  CuttingServer(const CuttingServer&) = delete;
-  CuttingServer& operator=(const CuttingServer&) = delete;
-  std::string url(const std::string& path) const;
-
- private:
-  int listener_ = -1;
-  unsigned port_ = 0;
-  std::size_t size_;
-  std::thread thread_;
-};
-
 // Answers each request by handing the connection to `talk`, which writes what it likes with
 // `send_all` until that fails (the client went away) or the server is stopping.
 class RawServer {
