@@ -3,10 +3,11 @@
 // by the shell, so the two sides always agree.
 #include <string_view>
 
+#include "config/version.hpp"  // VERSION_TEXT, from the build's one version setting
+
 namespace vellumora::config {
 
 inline constexpr std::string_view PRODUCT_NAME = "Vellumora";
-inline constexpr std::string_view VERSION_TEXT = "0.1.7";
 inline constexpr std::string_view BUNDLE_IDENTIFIER = "app.vellumora.wharvel";
 inline constexpr std::string_view PACKAGE_AUTHORS = "Vellumora";
 inline constexpr std::string_view PACKAGE_DESCRIPTION =

@@ -3,6 +3,19 @@
 get_filename_component(_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(_root "$ENV{DESTDIR}${_prefix}")
 
+# lib/vellumora: a link to the folder just installed, replacing in one rename an earlier link (and
+# so the version it led to for launchers), or replacing the folder of an older layout.
+set(_app "${_root}/${VELLUMORA_INSTALL_APP_DIR}")
+get_filename_component(_home "${VELLUMORA_INSTALL_HOME_DIR}" NAME)
+message(STATUS "Installing: ${_app}")
+if(IS_DIRECTORY "${_app}" AND NOT IS_SYMLINK "${_app}")
+  file(REMOVE_RECURSE "${_app}")
+endif()
+file(REMOVE "${_app}.installing")
+file(CREATE_LINK "${_home}" "${_app}.installing" SYMBOLIC)
+file(RENAME "${_app}.installing" "${_app}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_app}")
+
 set(_link "${_root}/bin/vellumora")
 message(STATUS "Installing: ${_link}")
 file(MAKE_DIRECTORY "${_root}/bin")

@@ -198,8 +198,9 @@ class Backend {
   virtual void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) = 0;
   // Hands an address that the caller has checked to the system's handler for its scheme.
   virtual Result<void> open_uri(const std::string& uri) = 0;
-  // Ends the event loop; when it has ended the process runs itself again with the same arguments.
-  virtual Result<void> restart() = 0;
+  // Ends the event loop; when it has ended the process runs `program` in its place, with the same
+  // arguments.
+  virtual Result<void> restart(const std::string& program) = 0;
 };
 
 // The backend of the executable this library is linked into.

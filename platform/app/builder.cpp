@@ -40,6 +40,16 @@ std::string make_invoke_key() {
   return key;
 }
 
+// The application ends where it runs: the main thread. A worker may let go of it last (a task
+// that kept a handle, a reply sent after the window closed); its end is then posted there.
+void end_on_main_thread(AppState* state) {
+  if (std::this_thread::get_id() == state->main_thread || !state->backend) {
+    delete state;
+    return;
+  }
+  state->backend->post([state] { delete state; });
+}
+
 }  // namespace
 
 Builder::Builder()
@@ -74,7 +84,8 @@ Result<App> Builder::build(ApplicationConfiguration config) {
 
 Result<App> Builder::build(ApplicationConfiguration config, std::unique_ptr<Backend> backend) {
   if (!backend) return fail("no backend to run the application on", "app");
-  auto state = std::make_shared<AppState>();
+  std::shared_ptr<AppState> state(new AppState, end_on_main_thread);
+  state->main_thread = std::this_thread::get_id();
   state->self = state;
   state->config = std::move(config);
   state->backend = std::move(backend);
@@ -85,7 +96,6 @@ Result<App> Builder::build(ApplicationConfiguration config, std::unique_ptr<Back
   state->menu_handlers = std::move(menu_handlers_);
   state->dispatcher = std::move(dispatcher_);
   state->invoke_key = make_invoke_key();
-  state->main_thread = std::this_thread::get_id();
   for (const Plugin& plugin : state->plugins) {
     if (!plugin.initialise) continue;
     const auto& settings = state->config.settings.plugins;

@@ -2,7 +2,8 @@
 // The program's handles on the running application, its windows and its web views. Handles
 // are cheap copies that name their target by label and look it up again on every call, so a
 // handle to a closed window is harmless: its operations fail and lookups find nothing.
-// Every call is made on the main thread.
+// Every call is made on the main thread. A handle may be kept and let go of on any thread: the
+// application it holds still ends on the main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -9,14 +9,9 @@ Error gone() { return Error{"the application has ended", "app"}; }
 
 }  // namespace
 
-std::optional<WindowHandle> PluginContext::window(std::string_view label) const {
-  auto app = ApplicationHandle::lock(app_);
-  return app ? app->get_window(label) : std::nullopt;
-}
-
-std::optional<WebviewHandle> PluginContext::webview(std::string_view label) const {
-  auto app = ApplicationHandle::lock(app_);
-  return app ? app->get_webview(label) : std::nullopt;
+std::optional<std::string> PluginContext::window_of(std::string_view webview) const {
+  auto app = app_.lock();
+  return app ? app->backend->window_of_webview(webview) : std::nullopt;
 }
 
 std::string PluginContext::identifier() const {
@@ -63,10 +58,10 @@ Result<void> PluginContext::open_uri(const std::string& uri) const {
   return app->backend->open_uri(uri);
 }
 
-Result<void> PluginContext::restart() const {
+Result<void> PluginContext::restart(const std::string& program) const {
   auto app = app_.lock();
   if (!app) return std::unexpected(gone());
-  return app->backend->restart();
+  return app->backend->restart(program);
 }
 
 void PluginContext::quit(int status) const {
@@ -85,6 +80,8 @@ std::vector<std::string> PluginContext::current_deep_links() const {
   auto app = app_.lock();
   return app ? app->current_deep_links : std::vector<std::string>{};
 }
+
+std::shared_ptr<AppState> framework_state(const PluginContext& context) { return context.app_.lock(); }
 
 void PluginContext::run_on_main_thread(std::function<void()> job) const {
   auto app = app_.lock();

@@ -2,7 +2,7 @@
 // What a plugin may use of the running application, and nothing more. A context holds the
 // application weakly, so a plugin may keep it in any callback: once the application is gone,
 // lookups find nothing and actions fail. Every call is made on the main thread, except
-// run_on_main_thread.
+// run_on_main_thread; a context may be copied, kept and dropped on any thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,8 +25,8 @@ class PluginContext {
   PluginContext() = default;
   explicit PluginContext(std::weak_ptr<AppState> app) : app_(std::move(app)) {}
 
-  std::optional<WindowHandle> window(std::string_view label) const;
-  std::optional<WebviewHandle> webview(std::string_view label) const;
+  // The label of the window that hosts the web view; none when there is no such web view.
+  std::optional<std::string> window_of(std::string_view webview) const;
   // The application's identifier and package description (none once the application is gone).
   std::string identifier() const;
   std::optional<PackageDescription> package_info() const;
@@ -40,7 +40,7 @@ class PluginContext {
   Result<void> show_notification(const Notification& notification) const;
   // Opens the address with the system's handler.
   Result<void> open_uri(const std::string& uri) const;
-  Result<void> restart() const;
+  Result<void> restart(const std::string& program) const;
   void quit(int status) const;
 
   // Resources the plugin hands out by id; "plugin:resources|close" asks each closer in turn.
@@ -54,6 +54,7 @@ class PluginContext {
   void run_on_main_thread(std::function<void()> job) const;
 
  private:
+  friend std::shared_ptr<AppState> framework_state(const PluginContext& context);
   std::weak_ptr<AppState> app_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The running application's state, shared by every handle. Touched on the main thread only,
-// except `backend->post`.
+// except `backend->post`; it also ends there, whichever thread lets go of it last.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,12 +72,13 @@ struct AppState {
   const Plugin* find_plugin(std::string_view name) const;
 };
 
-// The framework's own way in behind a handle; plugins and the program use the handles and the
-// plugin context.
+// The framework's own way in behind a handle and a plugin context; plugins and the program use
+// the handles and the plugin context.
 AppState& framework_state(const ApplicationHandle& app);
+std::shared_ptr<AppState> framework_state(const PluginContext& context);
 
-// The application a facility's command runs in.
-inline AppState& state_of(const CommandCall& call) { return framework_state(call.webview.app()); }
+// The application a facility's command runs in: the channel holds it while the handler runs.
+inline AppState& state_of(const CommandCall& call) { return *framework_state(call.context); }
 
 // The page scripts of a new window, in order.
 std::vector<std::string> page_init_scripts(const AppState& app);

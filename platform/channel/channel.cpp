@@ -124,7 +124,8 @@ void run_plugin_command(AppState& app, Admitted& call, InvokeBody body, const st
   request.name = std::move(call.target.command);
   request.body = std::move(body);
   request.headers = std::move(call.headers);
-  request.webview = WebviewHandle(app.shared(), std::move(call.webview));
+  request.webview_label = std::move(call.webview);
+  request.identifier = app.config.settings.identifier;
   request.context = app.context();
   request.access = std::move(call.access);
   request.document = call.document;

@@ -26,10 +26,12 @@ using CommandResult = Result<Json>;
 using CommandTask = runtime::Task<CommandResult>;
 using CommandOutcome = std::variant<CommandResult, CommandTask>;
 
-// A plugin's or facility's command: its arguments, the calling web view, what the plugin may
-// use of the application, and the grants that admitted the call.
+// A plugin's or facility's command: its arguments, who called and under which grants, and what
+// the plugin may use of the application. The grants refer into the application's permission
+// table: a handler reads them while it runs, on the main thread, and hands on what it needs.
 struct CommandCall : CommandArguments {
-  WebviewHandle webview;
+  std::string webview_label;  // the calling web view
+  std::string identifier;     // the application's
   PluginContext context;
   std::shared_ptr<const acl::Admitted> access;
   std::uint64_t document = 0;  // the calling web view's document that sent it

@@ -37,7 +37,7 @@ CommandOutcome listen(CommandCall call) {
   auto name = event_name(call);
   if (!name) return std::unexpected(name.error());
   auto& state = state_of(call);
-  PageDocument page{call.webview.label(), call.document};
+  PageDocument page{call.webview_label, call.document};
   std::uint64_t id = state.next_listener++;
   // Delivered by script, which the web view runs only in the document that registered it, while
   // it shows. The application owns its listeners, so a listener holds it weakly.
@@ -62,7 +62,7 @@ CommandOutcome unlisten(CommandCall call) {
   std::uint64_t id = (*value)->get<std::uint64_t>();
   auto& listeners = state_of(call).listeners;
   auto it = listeners.find(id);
-  if (it == listeners.end() || it->second.page != PageDocument{call.webview.label(), call.document})
+  if (it == listeners.end() || it->second.page != PageDocument{call.webview_label, call.document})
     return fail("event listener " + std::to_string(id) + " was not registered by this page", "event");
   listeners.erase(it);
   return Json(nullptr);

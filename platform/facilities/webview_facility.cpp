@@ -12,7 +12,7 @@ Backend& backend_of(const CommandCall& call) { return *state_of(call).backend; }
 Result<std::string> target_webview(const CommandCall& call) {
   auto label = arguments::optional_text(call, "label");
   if (!label) return std::unexpected(label.error());
-  std::string target = *label ? std::move(**label) : call.webview.label();
+  std::string target = *label ? std::move(**label) : call.webview_label;
   if (!backend_of(call).window_of_webview(target)) return fail("webview \"" + target + "\" not found", "webview");
   return target;
 }

@@ -30,7 +30,7 @@ Result<std::string> target_window(const CommandCall& call) {
   auto label = arguments::optional_text(call, "label");
   if (!label) return std::unexpected(label.error());
   if (!*label) {
-    if (auto own = backend_of(call).window_of_webview(call.webview.label())) return std::move(*own);
+    if (auto own = backend_of(call).window_of_webview(call.webview_label)) return std::move(*own);
     return fail("the calling web view has no window", "window");
   }
   auto open = backend_of(call).windows();

@@ -92,7 +92,10 @@ Result<void> GtkBackend::open(const AppSettings& settings) {
                 "gtk");
   }
   startup_mark("gtk initialised");
-  std::string id = settings.identifier.empty() ? "app.vellumora.shell" : settings.identifier;
+  const std::string& id = settings.identifier;
+  if (!g_application_id_is_valid(id.c_str()))
+    return fail("the application identifier \"" + id + "\" is not a valid application id", "gtk");
+  launcher_ = launcher_entry(id);
   app_ = Owned<GtkApplication>(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {

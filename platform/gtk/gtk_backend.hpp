@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "platform/app/backend.hpp"
+#include "platform/app/dock_badge.hpp"
 #include "platform/assets/embedded_assets.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/glib/owned.hpp"
 #include "platform/menu/menu.hpp"
 
 namespace platform::gtk {
+
+using glib::Owned;
+using glib::SignalConnection;
 
 struct WebviewEntry {
   std::string window;
@@ -82,8 +86,8 @@ class GtkBackend final : public Backend {
   void start_ready(std::vector<std::string> urls);
   void fill_deferred_submenus();
   void publish_badge(const std::optional<std::string>& label);
-  // What the dock was last told: a count, or none for a hidden badge. Unset before the first.
-  std::optional<std::optional<long long>> published_badge_;
+  std::optional<DockBadge> published_badge_;  // what the dock was last told
+  LauncherEntry launcher_;                    // named at open() from the identifier
 
   Owned<GtkApplication> app_;
   BackendEvents events_;
@@ -117,7 +121,7 @@ class GtkBackend final : public Backend {
   void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) override;
   void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) override;
   Result<void> open_uri(const std::string& uri) override;
-  Result<void> restart() override;
+  Result<void> restart(const std::string& program) override;
 };
 
 // The folder of the web-process module that carries the command bridge: beside the build tree's

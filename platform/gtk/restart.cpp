@@ -1,9 +1,9 @@
 // Restarting: the event loop ends as on any quit, and once the process is on its way out it
-// replaces itself with a fresh run of the same program and arguments.
+// replaces itself with a fresh run of the given program (the installation's, which an update
+// has replaced) and the same arguments.
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +14,6 @@
 namespace platform::gtk {
 namespace {
 
-constexpr const char* SELF = "/proc/self/exe";
-
 // Filled once before the exit handler is registered; read only by it.
 std::vector<std::string> restart_argv;
 
@@ -24,19 +22,17 @@ void run_again() {
   for (auto& arg : restart_argv) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::fflush(nullptr);
-  execv(SELF, argv.data());
-  std::fprintf(stderr, "Vellumora could not restart: %s\n", std::strerror(errno));
+  execv(argv[0], argv.data());
+  std::fprintf(stderr, "Vellumora could not restart %s: %s\n", argv[0], std::strerror(errno));
 }
 
 }  // namespace
 
-Result<void> GtkBackend::restart() {
+Result<void> GtkBackend::restart(const std::string& program) {
   if (!restart_argv.empty()) return fail("a restart is already under way", "process");
-  if (access(SELF, X_OK) != 0) return std::unexpected(errno_error(errno, "the program file cannot be run again"));
-  char path[PATH_MAX];
-  ssize_t n = readlink(SELF, path, sizeof path - 1);
-  if (n <= 0) return std::unexpected(errno_error(errno, "the program file cannot be found"));
-  restart_argv.emplace_back(path, static_cast<std::size_t>(n));
+  if (program.empty() || access(program.c_str(), X_OK) != 0)
+    return std::unexpected(errno_error(program.empty() ? ENOENT : errno, "the program " + program + " cannot be run"));
+  restart_argv.push_back(program);
   for (auto& arg : process_arguments()) restart_argv.push_back(std::move(arg));
   // The exit handlers run when the loop's end has ended the process (App::run exits with it).
   if (std::atexit(run_again) != 0) {

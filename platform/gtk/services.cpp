@@ -1,8 +1,5 @@
 // Desktop services: notifications through GNotification, and the dock badge through the
 // launcher-entry interface that docks on Linux listen to.
-#include <algorithm>
-#include <cctype>
-
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace platform::gtk {
@@ -29,26 +26,18 @@ Result<void> GtkBackend::set_badge_label(std::string_view window, std::optional<
   return {};
 }
 
-// Docks show only a count: a whole number is published as one, anything else hides the badge.
 void GtkBackend::publish_badge(const std::optional<std::string>& label) {
   if (!app_) return;
   GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_.get()));
   if (!bus) return;
-  bool numeric = label && !label->empty() && label->size() <= 18 &&
-                 std::all_of(label->begin(), label->end(), [](unsigned char c) { return std::isdigit(c); });
-  gint64 count = numeric ? std::stoll(*label) : 0;
-  // Docks keep what they were told: telling them the same badge again changes nothing, and on
-  // a page that sets its badge on every render it costs a bus message each time.
-  std::optional<long long> shown = numeric ? std::optional<long long>(count) : std::nullopt;
-  if (published_badge_ == shown) return;
-  published_badge_ = shown;
+  auto badge = dock_badge_update(published_badge_, label);
+  if (!badge) return;
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&props, "{sv}", "count", g_variant_new_int64(count));
-  g_variant_builder_add(&props, "{sv}", "count-visible", g_variant_new_boolean(numeric));
-  std::string app_uri = "application://" + std::string(g_application_get_application_id(G_APPLICATION(app_.get()))) + ".desktop";
-  g_dbus_connection_emit_signal(bus, nullptr, "/app/vellumora/LauncherEntry", "com.canonical.Unity.LauncherEntry",
-                                "Update", g_variant_new("(sa{sv})", app_uri.c_str(), &props), nullptr);
+  g_variant_builder_add(&props, "{sv}", "count", g_variant_new_int64(badge->count.value_or(0)));
+  g_variant_builder_add(&props, "{sv}", "count-visible", g_variant_new_boolean(badge->count.has_value()));
+  g_dbus_connection_emit_signal(bus, nullptr, launcher_.object_path.c_str(), "com.canonical.Unity.LauncherEntry",
+                                "Update", g_variant_new("(sa{sv})", launcher_.app_uri.c_str(), &props), nullptr);
 }
 
 }  // namespace platform::gtk

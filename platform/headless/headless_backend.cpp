@@ -2,9 +2,16 @@
 
 #include <mutex>
 
+#include "platform/app/configuration.hpp"
+
 namespace platform::headless {
 namespace {
 std::mutex posted_lock;  // post() may come from any thread
+}
+
+Result<void> HeadlessBackend::open(const AppSettings& settings) {
+  rec_->launcher = launcher_entry(settings.identifier);
+  return {};
 }
 
 int HeadlessBackend::run(BackendEvents events, std::vector<std::string> launch_args,
@@ -21,13 +28,15 @@ void HeadlessBackend::post(std::function<void()> job) {
 }
 
 void HeadlessBackend::drain() {
+  // A job may end the application, and this backend with it: only the recorder is used after one.
+  std::shared_ptr<Recorder> rec = rec_;
   for (;;) {
     std::function<void()> job;
     {
       std::lock_guard guard(posted_lock);
-      if (rec_->posted.empty()) return;
-      job = std::move(rec_->posted.front());
-      rec_->posted.pop_front();
+      if (rec->posted.empty()) return;
+      job = std::move(rec->posted.front());
+      rec->posted.pop_front();
     }
     job();
   }
@@ -118,6 +127,7 @@ Result<void> HeadlessBackend::set_badge_label(std::string_view window, std::opti
   auto it = rec_->windows.find(window);
   if (it == rec_->windows.end()) return fail("no such window", "headless");
   if (it->second.fail_badge) return fail("the dock refused the badge", "headless");
+  if (auto update = dock_badge_update(rec_->dock_shown, label)) rec_->dock_updates.push_back(*update);
   it->second.badge = std::move(label);
   return {};
 }
@@ -233,9 +243,10 @@ Result<void> HeadlessBackend::open_uri(const std::string& uri) {
   return {};
 }
 
-Result<void> HeadlessBackend::restart() {
+Result<void> HeadlessBackend::restart(const std::string& program) {
   if (rec_->fail_restart) return fail("the program cannot be found again", "headless");
   ++rec_->restarts;
+  rec_->restarted_program = program;
   quit(0);
   return {};
 }

@@ -9,6 +9,7 @@
 
 #include "platform/acl/page_admission.hpp"
 #include "platform/app/backend.hpp"
+#include "platform/app/dock_badge.hpp"
 #include "platform/menu/menu.hpp"
 
 namespace platform::headless {
@@ -36,6 +37,10 @@ struct Recorder {
   std::map<std::string, WindowRecord, std::less<>> windows;
   std::map<std::string, WebviewRecord, std::less<>> webviews;
   std::vector<Notification> notifications;
+  // The badges the dock was told, in order, by the launcher entry named at open().
+  std::vector<DockBadge> dock_updates;
+  std::optional<DockBadge> dock_shown;
+  LauncherEntry launcher;
   std::optional<menu::Menu> menu;
   std::vector<std::string> effects;  // "eval <web view>" and "focus <window>", in the order asked
   bool fail_menu = false;
@@ -67,6 +72,7 @@ struct Recorder {
   bool fail_restart = false;
   std::optional<int> quit_status;
   int restarts = 0;
+  std::string restarted_program;
 };
 
 class HeadlessBackend final : public Backend {
@@ -76,6 +82,7 @@ class HeadlessBackend final : public Backend {
 
   const std::shared_ptr<Recorder>& recorder() const { return rec_; }
 
+  Result<void> open(const AppSettings& settings) override;
   // Runs `ready` at once and then every posted job; returns when none is left.
   int run(BackendEvents events, std::vector<std::string> launch_args,
           std::function<void(std::vector<std::string>)> ready) override;
@@ -106,7 +113,7 @@ class HeadlessBackend final : public Backend {
   void show_message_dialog(std::string_view window, MessageDialog dialog, MessageDialogDone done) override;
   void show_file_dialog(std::string_view window, FileDialog dialog, FileDialogDone done) override;
   Result<void> open_uri(const std::string& uri) override;
-  Result<void> restart() override;
+  Result<void> restart(const std::string& program) override;
 
   // Test hooks: add a web view to a window (to break the one-web-view rule), close a window.
   void add_webview(std::string window, std::string webview);

@@ -10,9 +10,9 @@ namespace platform::plugins {
 namespace {
 
 Result<std::string> parent_window(const CommandCall& call) {
-  auto window = call.webview.window();
+  auto window = call.context.window_of(call.webview_label);
   if (!window) return fail("plugin:dialog|" + call.name + " needs a window to show the dialog on", "dialog");
-  return window->label();
+  return std::move(*window);
 }
 
 Result<MessageKind> read_kind(const CommandCall& call) {

@@ -24,8 +24,14 @@ struct FsState {
 };
 using Shared = std::shared_ptr<FsState>;
 
+// What a file command takes to the strand: its arguments and its grants, read from the call on
+// the main thread. Nothing of the application goes with it.
+struct FileCall : CommandArguments {
+  GrantedScope granted;
+};
+
 // Argument errors already name the command; every other reason gets it in front.
-CommandResult answered(const CommandCall& request, Result<Json> result) {
+CommandResult answered(const FileCall& request, Result<Json> result) {
   if (result) return result;
   const Error& error = result.error();
   if (error.source == "args") return result;
@@ -37,13 +43,12 @@ struct Located {
   CheckedPath path;
 };
 
-Result<Located> locate(const CommandCall& request) {
+Result<Located> locate(const FileCall& request) {
   auto args = path_arguments(request);
   if (!args) return std::unexpected(args.error());
-  auto scope = scope_of(request);
+  auto scope = scope_of(request.granted);
   if (!scope) return std::unexpected(scope.error());
-  auto checked = check_path(*scope, args->path, args->base_dir,
-                            request.context.identifier());
+  auto checked = check_path(*scope, args->path, args->base_dir, request.granted.identifier);
   if (!checked) return std::unexpected(checked.error());
   return Located{std::move(*args), std::move(*checked)};
 }
@@ -60,13 +65,13 @@ Result<Json> on_result(const Located& at, Result<T> result) {
   else return Json(std::move(*result));
 }
 
-Result<Json> exists_command(const CommandCall& request) {
+Result<Json> exists_command(const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   return on_result(*at, exists(at->path));
 }
 
-Result<Json> mkdir_command(const CommandCall& request) {
+Result<Json> mkdir_command(const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto recursive = option_flag(request, at->args, "recursive", false);
@@ -74,7 +79,7 @@ Result<Json> mkdir_command(const CommandCall& request) {
   return on_result(*at, make_directory(at->path, *recursive));
 }
 
-Result<Json> read_dir_command(const CommandCall& request) {
+Result<Json> read_dir_command(const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto entries = list_folder(at->path);
@@ -93,7 +98,7 @@ Result<std::vector<std::uint8_t>> read_checked(const Located& at) {
   return bytes;
 }
 
-Result<Json> read_file_command(const CommandCall& request) {
+Result<Json> read_file_command(const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto bytes = read_checked(*at);
@@ -105,7 +110,7 @@ Error not_text(const std::string& path) {
   return Error{shown_path(path) + ": the file is not UTF-8 text", "fs"};
 }
 
-Result<Json> read_text_file_command(const CommandCall& request) {
+Result<Json> read_text_file_command(const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto bytes = read_checked(*at);
@@ -115,7 +120,7 @@ Result<Json> read_text_file_command(const CommandCall& request) {
   return Json(std::move(text));
 }
 
-Result<Json> read_text_file_lines_command(const Shared& state, const CommandCall& request) {
+Result<Json> read_text_file_lines_command(const Shared& state, const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto fd = open_file(at->path, OpenMode{.read = true});
@@ -125,7 +130,7 @@ Result<Json> read_text_file_lines_command(const Shared& state, const CommandCall
   return Json(*rid);
 }
 
-Result<Json> read_text_file_lines_next_command(const Shared& state, const CommandCall& request) {
+Result<Json> read_text_file_lines_next_command(const Shared& state, const FileCall& request) {
   auto rid = arguments::rid(request);
   if (!rid) return std::unexpected(rid.error());
   Result<Json> out = fail("no open line reader with id " + std::to_string(*rid), "fs");
@@ -149,7 +154,7 @@ Result<Json> read_text_file_lines_next_command(const Shared& state, const Comman
   return out;
 }
 
-Result<OpenMode> open_mode(const CommandCall& request, const PathArguments& args) {
+Result<OpenMode> open_mode(const FileCall& request, const PathArguments& args) {
   OpenMode mode;
   for (auto [key, flag] : {std::pair{"read", &mode.read}, {"write", &mode.write}, {"append", &mode.append},
                            {"truncate", &mode.truncate}, {"create", &mode.create}, {"createNew", &mode.create_new}}) {
@@ -166,7 +171,7 @@ Result<OpenMode> open_mode(const CommandCall& request, const PathArguments& args
   return mode;
 }
 
-Result<Json> open_command(const Shared& state, const CommandCall& request) {
+Result<Json> open_command(const Shared& state, const FileCall& request) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto mode = open_mode(request, at->args);
@@ -178,7 +183,7 @@ Result<Json> open_command(const Shared& state, const CommandCall& request) {
   return Json(*rid);
 }
 
-Result<Json> write_command(const Shared& state, const CommandCall& request) {
+Result<Json> write_command(const Shared& state, const FileCall& request) {
   auto rid = arguments::rid(request);
   if (!rid) return std::unexpected(rid.error());
   auto data = bytes_argument(request, "data");
@@ -200,7 +205,7 @@ Result<Json> write_command(const Shared& state, const CommandCall& request) {
 
 // The options of write_file and write_text_file; the bytes are decoded before anything is opened,
 // so bad input never truncates a file.
-Result<Json> write_checked(const CommandCall& request, const std::vector<std::uint8_t>& bytes) {
+Result<Json> write_checked(const FileCall& request, const std::vector<std::uint8_t>& bytes) {
   auto at = locate(request);
   if (!at) return std::unexpected(at.error());
   auto append = option_flag(request, at->args, "append", false);
@@ -214,19 +219,19 @@ Result<Json> write_checked(const CommandCall& request, const std::vector<std::ui
   return on_result(*at, write_all(fd->get(), bytes));
 }
 
-Result<Json> write_file_command(const CommandCall& request) {
+Result<Json> write_file_command(const FileCall& request) {
   auto data = bytes_argument(request, "data");
   if (!data) return std::unexpected(data.error());
   return write_checked(request, *data);
 }
 
-Result<Json> write_text_file_command(const CommandCall& request) {
+Result<Json> write_text_file_command(const FileCall& request) {
   auto contents = arguments::string(request, "contents");
   if (!contents) return std::unexpected(contents.error());
   return write_checked(request, std::vector<std::uint8_t>(contents->begin(), contents->end()));
 }
 
-using Handler = std::function<Result<Json>(const CommandCall&)>;
+using Handler = std::function<Result<Json>(const FileCall&)>;
 
 CommandTask answer_of(runtime::JoinHandle<CommandResult> done, std::string command) {
   auto got = co_await std::move(done);
@@ -235,9 +240,12 @@ CommandTask answer_of(runtime::JoinHandle<CommandResult> done, std::string comma
 }
 
 // Runs on the plugin's strand; an exception becomes the command's failure, as at the channel.
-CommandOutcome run_on_strand(const Shared& state, CommandCall request, Handler handler) {
+CommandOutcome run_on_strand(const Shared& state, CommandCall call, Handler handler) {
   auto [sender, receiver] = runtime::oneshot<CommandResult>();
-  std::string command = request.name;
+  std::string command = call.name;
+  FileCall request;
+  request.granted = granted_scope(call);
+  static_cast<CommandArguments&>(request) = std::move(static_cast<CommandArguments&>(call));
   state->strand.post([request = std::move(request), handler = std::move(handler), sender = std::move(sender)]() mutable {
     try {
       sender.send(answered(request, handler(request)));
@@ -248,13 +256,13 @@ CommandOutcome run_on_strand(const Shared& state, CommandCall request, Handler h
   return answer_of(std::move(receiver), std::move(command));
 }
 
-PluginCommand command(const Shared& state, Result<Json> (*handler)(const CommandCall&)) {
+PluginCommand command(const Shared& state, Result<Json> (*handler)(const FileCall&)) {
   return [state, handler](CommandCall request) { return run_on_strand(state, std::move(request), handler); };
 }
 
-PluginCommand command(const Shared& state, Result<Json> (*handler)(const Shared&, const CommandCall&)) {
+PluginCommand command(const Shared& state, Result<Json> (*handler)(const Shared&, const FileCall&)) {
   return [state, handler](CommandCall request) {
-    return run_on_strand(state, std::move(request), [state, handler](const CommandCall& r) { return handler(state, r); });
+    return run_on_strand(state, std::move(request), [state, handler](const FileCall& r) { return handler(state, r); });
   };
 }
 

@@ -1,6 +1,7 @@
 // The process plugin: end the application with a status, or start it again.
 #include "platform/plugins/plugins.hpp"
 #include "platform/scripts/page_scripts.hpp"
+#include "platform/updater/install.hpp"
 
 namespace platform::plugins {
 namespace {
@@ -14,8 +15,11 @@ CommandOutcome exit(CommandCall call) {
   return Json(nullptr);
 }
 
+// restart: the program that the installation holds now, not the file this process started from,
+// which an update has moved away.
 CommandOutcome restart(CommandCall call) {
-  if (auto done = call.context.restart(); !done) return fail("plugin:process|restart failed: " + done.error().message, "process");
+  if (auto done = call.context.restart(updater::program_to_start().string()); !done)
+    return fail("plugin:process|restart failed: " + done.error().message, "process");
   return Json(nullptr);
 }
 

@@ -7,6 +7,7 @@
 // be installed.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ struct PendingUpdate {
   up::Update update;
   std::optional<up::VerifiedPackage> package;
   bool busy = false;  // a download or an install is under way
+  std::shared_ptr<up::Cancellation> download;  // while a download is under way: how the page stops it
 };
 
 struct UpdaterState {
@@ -105,7 +107,7 @@ CommandTask check(const Shared& state, const std::string& current) {
     std::uint64_t rid = state->next_rid++;
     Json described = describe(**found, rid);
     state->updates.clear();  // only the latest check's update is kept, with at most one package
-    state->updates.emplace(rid, std::make_shared<PendingUpdate>(PendingUpdate{std::move(**found), {}, false}));
+    state->updates.emplace(rid, std::make_shared<PendingUpdate>(PendingUpdate{std::move(**found), {}, false, {}}));
     return described;
   });
   return answer_of(std::move(job), "plugin:updater|check");
@@ -156,16 +158,39 @@ up::DownloadProgress progress_to(const PluginContext& context, const std::option
   };
 }
 
+Result<std::filesystem::path> installation_of(const UpdaterState& state) {
+  return state.options.installation ? state.options.installation() : up::running_installation();
+}
+
 Result<void> download(UpdaterState& state, PendingUpdate& pending, const up::DownloadProgress& progress) {
-  auto package = up::download_update(pending.update, state.pubkey, progress);
-  if (!package) return std::unexpected(package.error());
+  auto installation = installation_of(state);
+  if (!installation) return std::unexpected(installation.error());
+  auto cancel = std::make_shared<up::Cancellation>();
+  {
+    std::lock_guard guard(state.mutex);
+    pending.download = cancel;
+  }
+  auto package = up::download_update(pending.update, state.pubkey, *installation, progress, cancel.get());
   std::lock_guard guard(state.mutex);
+  pending.download.reset();
+  if (!package) return std::unexpected(package.error());
   pending.package = std::move(*package);
   return {};
 }
 
+// download {rid, cancel: true}: stops that update's download, if one is under way; its own call
+// then fails with "the download was cancelled". The table admits no command of its own for it.
+CommandOutcome cancel_download(UpdaterState& state, std::uint64_t rid) {
+  std::lock_guard guard(state.mutex);
+  auto it = state.updates.find(rid);
+  if (it == state.updates.end())
+    return fail("plugin:updater|download failed: no update with id " + std::to_string(rid), "updater");
+  if (it->second->download) it->second->download->cancel();
+  return Json(nullptr);
+}
+
 Result<void> install(UpdaterState& state, std::uint64_t rid, PendingUpdate& pending) {
-  auto installation = state.options.installation ? state.options.installation() : up::running_installation();
+  auto installation = installation_of(state);
   if (!installation) return std::unexpected(installation.error());
   if (auto done = up::install_package(*pending.package, *installation); !done) return done;
   std::lock_guard guard(state.mutex);
@@ -182,6 +207,11 @@ CommandOutcome work_on(const Shared& state, const CommandCall& request, Step ste
   std::string command = "plugin:updater|" + request.name;
   auto rid = arguments::rid(request);
   if (!rid) return std::unexpected(rid.error());
+  if (step == Step::download) {
+    auto stop = arguments::flag(request, "cancel", false);
+    if (!stop) return std::unexpected(stop.error());
+    if (*stop) return cancel_download(*state, *rid);
+  }
   std::optional<std::string> event;
   if (step != Step::install) {
     auto named = progress_event(request);

@@ -1,6 +1,7 @@
 // Page API of the updater plugin: __VELLUMORA__.updater.
 //   check() → null, or { rid, currentVersion, version, date, body, rawJson }
 //   download(update or rid, onEvent?), install(update or rid), downloadAndInstall(update or rid, onEvent?)
+//   cancel(update or rid): stops its download; the download's promise then fails
 // onEvent hears { event: "Started", data: { contentLength } }, { event: "Progress", data:
 // { chunkLength } } and { event: "Finished" }. After installing, restart with
 // __VELLUMORA__.process.restart().
@@ -33,6 +34,7 @@
     download: function (update, onEvent) { return withProgress("download", update, onEvent); },
     install: function (update) { return invoke("plugin:updater|install", { rid: ridOf(update) }); },
     downloadAndInstall: function (update, onEvent) { return withProgress("download_and_install", update, onEvent); },
+    cancel: function (update) { return invoke("plugin:updater|download", { rid: ridOf(update), cancel: true }); },
   };
   Object.defineProperty(api, "updater", { value: Object.freeze(ns), enumerable: true });
 })();

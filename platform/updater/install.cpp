@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ namespace {
 
 constexpr std::string_view APP_DIR = VELLUMORA_INSTALL_APP_DIR;  // "lib/vellumora"
 constexpr std::string_view PROGRAM = VELLUMORA_PROGRAM_FILE;     // "vellumora"
+// Every name the updater (or `cmake --install`) makes beside the installation begins so.
+constexpr std::string_view OURS = ".vellumora-";
+constexpr mode_t INSTALLED_MODE_MASK = 0755;
 
 auto install_error(std::string what) { return fail(std::move(what), "updater"); }
 
@@ -72,27 +76,68 @@ struct ArchiveWriter {
   void operator()(archive* a) const { archive_write_free(a); }
 };
 
-// Removes whatever is at its path when it goes: the new tree before the swap, the old after.
+// Removes what the updater made, folders that a package left read-only included. Links are
+// removed, never followed.
+void remove_tree(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    ::unlink(path.c_str());
+    return;
+  }
+  ::chmod(path.c_str(), S_IRWXU);
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    entries.push_back(it->path());
+  for (const auto& entry : entries) remove_tree(entry);
+  ::rmdir(path.c_str());
+}
+
+// Removes the staging folder when it goes, unless it has become the installation.
 class StagingFolder {
  public:
   explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
   ~StagingFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    if (!path_.empty()) remove_tree(path_);
   }
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
   const fs::path& path() const { return path_; }
+  void keep() { path_.clear(); }
 
  private:
   fs::path path_;
 };
 
-Result<void> extract(std::span<const std::uint8_t> bytes, const fs::path& staging) {
+// Holds the lock on the folder that holds installations, so that two runs of the program never
+// install or clear leftovers there at once.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+Result<void> extract(const PackageFile& package, const fs::path& staging) {
+  if (::lseek(package.fd(), 0, SEEK_SET) != 0)
+    return std::unexpected(errno_error(errno, "the update package cannot be read back"));
   std::unique_ptr<archive, ArchiveReader> in(archive_read_new());
   archive_read_support_filter_gzip(in.get());
   archive_read_support_format_tar(in.get());
-  if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+  if (archive_read_open_fd(in.get(), package.fd(), 64 * 1024) != ARCHIVE_OK)
     return install_error(std::string("the update package is not a .tar.gz archive: ") + archive_error_string(in.get()));
   std::unique_ptr<archive, ArchiveWriter> out(archive_write_disk_new());
   archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
@@ -126,7 +171,9 @@ Result<void> extract(std::span<const std::uint8_t> bytes, const fs::path& stagin
     fs::path target = staging;
     for (const auto& part : **place) target /= part;
     archive_entry_set_pathname(entry, target.c_str());
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    // Never set-id, and never writable by the group or others: another local user must not be
+    // able to replace the program.
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & INSTALLED_MODE_MASK);
     if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
       return install_error("\"" + name + "\" of the update package cannot be written: " + archive_error_string(out.get()));
     const void* block = nullptr;
@@ -152,40 +199,119 @@ Result<void> extract(std::span<const std::uint8_t> bytes, const fs::path& stagin
   return {};
 }
 
-// One atomic exchange where the file system has it; else two renames, undone if the second fails.
-Result<void> swap_into_place(const fs::path& staging, const fs::path& installation) {
-  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, installation.c_str(), RENAME_EXCHANGE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS)
-    return std::unexpected(errno_error(errno, "the update cannot be moved into " + installation.string()));
-  const fs::path aside = staging.string() + ".old";
-  if (::rename(installation.c_str(), aside.c_str()) != 0)
-    return std::unexpected(errno_error(errno, "the update cannot be moved into " + installation.string()));
-  if (::rename(staging.c_str(), installation.c_str()) != 0) {
-    const int err = errno;
-    ::rename(aside.c_str(), installation.c_str());
+// How the installation is laid out now: a folder, or a link to a folder beside it (the
+// updater's and `cmake --install`'s form, which one rename replaces on any file system).
+struct Layout {
+  bool linked = false;
+  fs::path home;  // the folder that holds the program
+};
+
+Result<Layout> layout_of(const fs::path& installation) {
+  struct stat st {};
+  if (::lstat(installation.c_str(), &st) != 0)
+    return std::unexpected(errno_error(errno, "the installation " + installation.string()));
+  if (S_ISDIR(st.st_mode)) return Layout{false, installation};
+  std::error_code ec;
+  const fs::path target = S_ISLNK(st.st_mode) ? fs::read_symlink(installation, ec) : fs::path();
+  const std::string name = target.string();
+  if (ec || !name.starts_with(OURS) || name.find('/') != std::string::npos || !fs::is_directory(installation, ec))
+    return install_error("the installation " + installation.string() + " is neither a folder nor a link to a folder beside it");
+  return Layout{true, installation.parent_path() / name};
+}
+
+// Points the installation at the staging folder in one step: a link beside it, renamed over the
+// installation's link, or exchanged with the installation's folder. Where the file system cannot
+// exchange, a folder is left as it is: any two-step swap would leave a moment without one.
+Result<void> switch_to(const fs::path& staging, const fs::path& installation, const Layout& now,
+                       const InstallHooks& hooks) {
+  const auto failed = [&](int err) {
     return std::unexpected(errno_error(err, "the update cannot be moved into " + installation.string()));
+  };
+  const fs::path link = staging.string() + ".link";
+  if (::symlink(staging.filename().c_str(), link.c_str()) != 0) return failed(errno);
+  if (hooks.reached) hooks.reached(InstallStep::linked);
+  if (now.linked) {
+    if (::rename(link.c_str(), installation.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(link.c_str());
+      return failed(err);
+    }
+    if (hooks.reached) hooks.reached(InstallStep::switched);
+    remove_tree(now.home);
+    return {};
   }
-  ::rename(aside.c_str(), staging.c_str());
+  const int exchanged = hooks.exchange_refused ? (errno = EINVAL, -1)
+                                               : ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, installation.c_str(),
+                                                             RENAME_EXCHANGE);
+  if (exchanged != 0) {
+    const int err = errno;
+    ::unlink(link.c_str());
+    if (err == EINVAL || err == ENOSYS)
+      return install_error("the file system of " + installation.parent_path().string() +
+                           " cannot replace the folder " + installation.string() +
+                           " in one step; install Vellumora again with `cmake --install`, which lays it out so that updates can");
+    return failed(err);
+  }
+  // The link's name now holds the old folder.
+  if (hooks.reached) hooks.reached(InstallStep::switched);
+  remove_tree(link);
   return {};
 }
 
-}  // namespace
-
-Result<fs::path> running_installation() {
+Result<void> remove_leftovers_locked(const fs::path& installation) {
+  auto layout = layout_of(installation);
+  if (!layout) return std::unexpected(layout.error());
+  const std::string live = layout->linked ? layout->home.filename().string() : "";
   std::error_code ec;
-  const fs::path program = fs::canonical("/proc/self/exe", ec);
-  if (ec) return install_error("the running program cannot be found: " + ec.message());
-  const fs::path folder = program.parent_path();
-  const auto app = components(APP_DIR);
-  auto it = folder.end();
-  bool matches = program.filename() == PROGRAM;
-  for (auto part = app.rbegin(); matches && part != app.rend(); ++part) {
-    if (it == folder.begin() || *--it != *part) matches = false;
+  std::vector<fs::path> leftovers;
+  for (auto it = fs::directory_iterator(installation.parent_path(), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(OURS) && name != live) leftovers.push_back(it->path());
   }
+  if (ec) return install_error("the folder " + installation.parent_path().string() + " cannot be read: " + ec.message());
+  for (const auto& path : leftovers) remove_tree(path);
+  return {};
+}
+
+fs::path folder_of(const fs::path& installation) { return fs::absolute(installation).lexically_normal().parent_path(); }
+
+// Where the program was started from and the installation that was, read as the process starts:
+// an update moves the running program's folder away.
+const fs::path STARTED_PROGRAM = [] {
+  std::error_code ec;
+  return fs::canonical("/proc/self/exe", ec);
+}();
+
+Result<fs::path> find_running_installation() {
+  if (STARTED_PROGRAM.empty()) return install_error("the running program cannot be found");
+  const fs::path folder = STARTED_PROGRAM.parent_path();
+  const auto app = components(APP_DIR);
+  // A folder reached through the installation's link stands for the link.
+  fs::path installation = folder;
+  std::error_code ec;
+  const fs::path beside = folder.parent_path() / app.back();
+  if (folder.filename().string().starts_with(OURS) && fs::read_symlink(beside, ec) == folder.filename())
+    installation = beside;
+  auto it = installation.end();
+  bool matches = STARTED_PROGRAM.filename() == PROGRAM;
+  for (auto part = app.rbegin(); matches && part != app.rend(); ++part)
+    if (it == installation.begin() || *--it != *part) matches = false;
   if (!matches)
     return install_error("Vellumora runs from " + folder.string() + ", which is not an installation it can update (<prefix>/" +
                          std::string(APP_DIR) + ")");
-  return folder;
+  return installation;
+}
+
+const Result<fs::path> RUNNING_INSTALLATION = find_running_installation();
+
+}  // namespace
+
+Result<fs::path> running_installation() { return RUNNING_INSTALLATION; }
+
+fs::path program_to_start() {
+  if (RUNNING_INSTALLATION) return *RUNNING_INSTALLATION / std::string(PROGRAM);
+  return STARTED_PROGRAM;
 }
 
 Result<void> check_replaceable(const fs::path& installation) {
@@ -193,14 +319,14 @@ Result<void> check_replaceable(const fs::path& installation) {
     return install_error("Vellumora at " + installation.string() + " is not yours to replace (" + why +
                          "); update it the way it was installed");
   };
-  struct stat st {};
-  if (::lstat(installation.c_str(), &st) != 0) return std::unexpected(errno_error(errno, "the installation " + installation.string()));
-  if (!S_ISDIR(st.st_mode)) return install_error("the installation " + installation.string() + " is not a folder");
+  auto layout = layout_of(installation);
+  if (!layout) return std::unexpected(layout.error());
   const fs::path absolute = fs::absolute(installation).lexically_normal();
   const auto under = [&](const fs::path& root) {
     return std::mismatch(root.begin(), root.end(), absolute.begin(), absolute.end()).first == root.end();
   };
   if (under("/usr") && !under("/usr/local")) return not_yours("the system's package manager keeps it");
+  struct stat st {};
   for (const fs::path& folder : {absolute, absolute.parent_path()}) {
     if (::stat(folder.c_str(), &st) != 0) return std::unexpected(errno_error(errno, "the installation " + folder.string()));
     if (st.st_uid != ::geteuid()) return not_yours(folder.string() + " belongs to another user");
@@ -209,20 +335,36 @@ Result<void> check_replaceable(const fs::path& installation) {
   return {};
 }
 
-Result<void> install_package(const VerifiedPackage& package, const fs::path& installation) {
+Result<void> remove_leftovers(const fs::path& installation) {
+  FolderLock lock(folder_of(installation));
+  if (!lock.held()) return std::unexpected(errno_error(errno, "the folder " + folder_of(installation).string() + " cannot be locked"));
+  return remove_leftovers_locked(installation);
+}
+
+Result<void> install_package(const VerifiedPackage& package, const fs::path& installation, const InstallHooks& hooks) {
   if (auto ok = check_replaceable(installation); !ok) return ok;
   std::error_code ec;
   // Canonical, so that no link along the staging path trips the extractor's link check.
-  const fs::path parent = fs::canonical(fs::absolute(installation).lexically_normal().parent_path(), ec);
+  const fs::path parent = fs::canonical(folder_of(installation), ec);
   if (ec) return install_error("the installation's folder cannot be resolved: " + ec.message());
-  std::string pattern = (parent / ".vellumora-update-XXXXXX").string();
+  const fs::path target = parent / installation.filename();
+  FolderLock lock(parent);
+  if (!lock.held()) return std::unexpected(errno_error(errno, "the folder " + parent.string() + " cannot be locked"));
+  // What an interrupted or failed install left goes first, so that it never piles up.
+  if (auto cleared = remove_leftovers_locked(target); !cleared) return cleared;
+  auto layout = layout_of(target);
+  if (!layout) return std::unexpected(layout.error());
+  std::string pattern = (parent / (std::string(OURS) + "update-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr)
     return std::unexpected(errno_error(errno, "a staging folder cannot be made in " + parent.string()));
   StagingFolder staging{fs::path(pattern)};
-  if (auto ok = extract(package.bytes(), staging.path()); !ok) return ok;
+  if (auto ok = extract(package.file(), staging.path()); !ok) return ok;
   if (::chmod(staging.path().c_str(), 0755) != 0)
     return std::unexpected(errno_error(errno, "the staging folder " + staging.path().string()));
-  return swap_into_place(staging.path(), installation);
+  if (hooks.reached) hooks.reached(InstallStep::unpacked);
+  if (auto ok = switch_to(staging.path(), target, *layout, hooks); !ok) return ok;
+  staging.keep();
+  return {};
 }
 
 }  // namespace platform::updater

@@ -1,6 +1,10 @@
 #include "platform/updater/manifest.hpp"
 
+#include <set>
+#include <vector>
+
 #include "platform/core/json.hpp"
+#include "platform/core/json_text.hpp"
 #include "platform/updater/address.hpp"
 #include "platform/updater/timestamp.hpp"
 
@@ -33,19 +37,61 @@ Result<PackageLink> read_package(const std::string& key, const Json& entry) {
   return link;
 }
 
+// Walks the text once and names the first repeated member name of an object, or where the text
+// stops being JSON; none when it reads through.
+class MemberNames : public nlohmann::json_sax<Json> {
+ public:
+  std::optional<std::string> trouble;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    open_.emplace_back();
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (open_.back().insert(name).second) return true;
+    trouble = "holds the member \"" + name + "\" twice in one object";
+    return false;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& e) override {
+    if (dynamic_cast<const nlohmann::detail::out_of_range*>(&e)) trouble = "holds a number too large to read";
+    else trouble = "is not valid JSON (at byte " + std::to_string(byte) + ")";
+    return false;
+  }
+
+ private:
+  std::vector<std::set<std::string>> open_;
+};
+
+std::optional<std::string> first_trouble(std::string_view text) {
+  MemberNames names;
+  Json::sax_parse(text.begin(), text.end(), &names);
+  return names.trouble;
+}
+
 }  // namespace
 
 std::string_view platform_key() { return VELLUMORA_PLATFORM_KEY; }
 
 Result<Manifest> read_manifest(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    return manifest_error("is not valid JSON (at byte " + std::to_string(e.byte) + ")");
-  } catch (const Json::out_of_range&) {
-    return manifest_error("holds a number too large to read");
-  }
+  // The shared reader decides what is one JSON text; this pass adds what it lets through (a
+  // repeated member name, where the reader would keep the last) and says where a text breaks.
+  if (auto trouble = first_trouble(text)) return manifest_error(*trouble);
+  auto parsed_doc = parse_json_text(text);
+  if (!parsed_doc) return manifest_error("is not valid JSON");
+  Json doc = std::move(*parsed_doc);
   if (!doc.is_object()) return manifest_error("is not a JSON object");
   Manifest m;
   m.raw_json = std::string(text);

@@ -42,7 +42,8 @@ std::string_view platform_key();
 // signed with the package, so a package cannot be offered as a release it was not made for.
 std::string release_comment(std::string_view version, std::string_view platform = platform_key());
 
-// Reads the whole text as JSON (a NUL byte is not an end). Every malformed or missing member is a failure naming it; an
+// Reads the whole text as one JSON text (a NUL byte is not an end, nothing may follow it) in which
+// no object names a member twice. Every malformed or missing member is a failure naming it; an
 // absent or null "notes" / "pub_date" is not given.
 Result<Manifest> read_manifest(std::string_view text);
 

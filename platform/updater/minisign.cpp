@@ -1,9 +1,13 @@
 #include "platform/updater/minisign.hpp"
 
 #include <sodium.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace platform::updater {
 namespace {
@@ -103,20 +107,45 @@ Result<Signature> read_signature(std::string_view text) {
   return sig;
 }
 
-Result<VerifiedPackage> verify_package(std::vector<std::uint8_t> bytes, std::string_view signature_text,
-                                       const PublicKey& key) {
+namespace {
+
+// The file's bytes, mapped rather than read: the legacy signature covers them all at once.
+class Mapping {
+ public:
+  explicit Mapping(const PackageFile& file) : size_(static_cast<std::size_t>(file.size())) {
+    if (size_ > 0) data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.fd(), 0);
+  }
+  ~Mapping() {
+    if (data_ != MAP_FAILED) ::munmap(data_, size_);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  bool ok() const { return size_ == 0 || data_ != MAP_FAILED; }
+  const std::uint8_t* data() const { return data_ == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(data_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+  void* data_ = MAP_FAILED;
+};
+
+}  // namespace
+
+Result<VerifiedPackage> verify_package(PackageFile file, std::string_view signature_text, const PublicKey& key) {
   auto sig = read_signature(signature_text);
   if (!sig) return std::unexpected(sig.error());
   if (sig->key_id != key.key_id)
     return fail("update package signature was made with another key, not the update key", "updater");
 
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-  const std::uint8_t* message = bytes.data();
-  std::size_t message_size = bytes.size();
-  if (sig->prehashed) {
-    crypto_generichash(hash.data(), hash.size(), bytes.data(), bytes.size(), nullptr, 0);
-    message = hash.data();
-    message_size = hash.size();
+  const std::array<std::uint8_t, 64> hash = file.hash();
+  std::optional<Mapping> bytes;
+  const std::uint8_t* message = hash.data();
+  std::size_t message_size = hash.size();
+  if (!sig->prehashed) {
+    bytes.emplace(file);
+    if (!bytes->ok()) return std::unexpected(errno_error(errno, "the update package cannot be read back"));
+    message = bytes->data();
+    message_size = bytes->size();
   }
   if (crypto_sign_verify_detached(sig->signature.data(), message, message_size, key.key.data()) != 0)
     return fail("update package signature does not match the update key", "updater");
@@ -125,7 +154,7 @@ Result<VerifiedPackage> verify_package(std::vector<std::uint8_t> bytes, std::str
   global.insert(global.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
   if (crypto_sign_verify_detached(sig->global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
     return fail("the trusted comment of the update package signature does not match the update key", "updater");
-  return VerifiedPackage(std::move(bytes), std::move(sig->trusted_comment));
+  return VerifiedPackage(std::move(file), std::move(sig->trusted_comment));
 }
 
 }  // namespace platform::updater

@@ -2,12 +2,11 @@
 // minisign public keys and signature files, and verification of a package against them.
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/core/error.hpp"
+#include "platform/updater/package_file.hpp"
 
 namespace platform::updater {
 
@@ -38,20 +37,19 @@ Result<Signature> read_signature(std::string_view text);
 // so whatever takes a VerifiedPackage can only be handed verified bytes.
 class VerifiedPackage {
  public:
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  const PackageFile& file() const { return file_; }
   const std::string& trusted_comment() const { return trusted_comment_; }
 
  private:
-  friend Result<VerifiedPackage> verify_package(std::vector<std::uint8_t>, std::string_view, const PublicKey&);
-  VerifiedPackage(std::vector<std::uint8_t> bytes, std::string comment)
-      : bytes_(std::move(bytes)), trusted_comment_(std::move(comment)) {}
-  std::vector<std::uint8_t> bytes_;
+  friend Result<VerifiedPackage> verify_package(PackageFile, std::string_view, const PublicKey&);
+  VerifiedPackage(PackageFile file, std::string comment) : file_(std::move(file)), trusted_comment_(std::move(comment)) {}
+  PackageFile file_;
   std::string trusted_comment_;
 };
 
-// Checks the key id, the signature over the bytes (or their hash) and the global signature over
-// the trusted comment. On any failure the bytes are dropped with the failure.
-Result<VerifiedPackage> verify_package(std::vector<std::uint8_t> bytes, std::string_view signature_text,
-                                       const PublicKey& key);
+// Checks the key id, the signature over the file's hash (or, for the legacy algorithm, its
+// bytes) and the global signature over the trusted comment. On any failure the file is dropped
+// with the failure.
+Result<VerifiedPackage> verify_package(PackageFile file, std::string_view signature_text, const PublicKey& key);
 
 }  // namespace platform::updater

@@ -10,14 +10,19 @@ Result<std::optional<Update>> check_for_update(std::string_view endpoint, std::s
 }
 
 Result<VerifiedPackage> download_update(const Update& update, std::string_view pubkey_setting,
-                                        const DownloadProgress& progress, const Cancellation* cancel) {
-  // A bad key or signature fails before a byte is fetched.
+                                        const std::filesystem::path& installation, const DownloadProgress& progress,
+                                        const Cancellation* cancel, const TransferLimits& limits) {
+  // A bad key or signature, or an installation that cannot be replaced, fails before a byte is fetched.
   auto key = read_public_key_setting(pubkey_setting);
   if (!key) return std::unexpected(key.error());
   if (auto sig = read_signature(update.package.signature); !sig) return std::unexpected(sig.error());
-  auto bytes = download_package(update.package.url, progress, cancel);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto verified = verify_package(std::move(*bytes), update.package.signature, *key);
+  if (auto ok = check_replaceable(installation); !ok) return std::unexpected(ok.error());
+  if (auto cleared = remove_leftovers(installation); !cleared) return std::unexpected(cleared.error());
+  auto file = PackageFile::create(std::filesystem::absolute(installation).lexically_normal().parent_path());
+  if (!file) return std::unexpected(file.error());
+  if (auto got = download_package(update.package.url, *file, progress, cancel, limits); !got)
+    return std::unexpected(got.error());
+  auto verified = verify_package(std::move(*file), update.package.signature, *key);
   if (!verified) return verified;
   // A validly signed package of another release (an older one, say) is not this update.
   if (const std::string expected = release_comment(update.version); verified->trusted_comment() != expected)

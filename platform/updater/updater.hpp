@@ -1,6 +1,7 @@
 #pragma once
 // The updater's steps as a caller (the updater plugin) runs them, each on a worker thread:
-//   check_for_update → download_update → install_package(package, running_installation()).
+//   check_for_update → download_update → install_package, both into running_installation().
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +17,13 @@ namespace platform::updater {
 Result<std::optional<Update>> check_for_update(std::string_view endpoint, std::string_view current_version,
                                                const Cancellation* cancel = nullptr);
 
-// Downloads the update's package and verifies it against `pubkey_setting` (the base64 text of
-// the minisign public-key file). Nothing is kept unless the signature holds.
+// Downloads the update's package beside `installation` (on its disk, not in memory) and verifies
+// it against `pubkey_setting` (the base64 text of the minisign public-key file). Refuses an
+// installation that is not the user's before a byte is fetched, and clears what earlier
+// installs left there. Nothing is kept unless the signature holds.
 Result<VerifiedPackage> download_update(const Update& update, std::string_view pubkey_setting,
-                                        const DownloadProgress& progress, const Cancellation* cancel = nullptr);
+                                        const std::filesystem::path& installation, const DownloadProgress& progress,
+                                        const Cancellation* cancel = nullptr,
+                                        const TransferLimits& limits = PACKAGE_LIMITS);
 
 }  // namespace platform::updater

@@ -62,6 +62,11 @@ platform::App build_app(std::unique_ptr<platform::Backend> backend, UpdaterOverr
   platform::Builder builder = make_builder(std::move(updater.options));
   platform::ApplicationConfiguration configuration = build_configuration_on_thread();
   if (updater.settings) configuration.settings.plugins.insert_or_assign("updater", std::move(*updater.settings));
+  if (updater.version) {
+    auto version = platform::parse_semantic_version(*updater.version);
+    if (!version) platform::fatal(version.error().message);
+    configuration.package.version = std::move(*version);
+  }
   auto app = builder.build(std::move(configuration), std::move(backend));
   if (!app) platform::fatal("error while running Vellumora: " + app.error().message);
   return std::move(*app);

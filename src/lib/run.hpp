@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/app/backend.hpp"
 #include "platform/app/builder.hpp"
@@ -13,6 +14,7 @@ namespace vellumora {
 struct UpdaterOverride {
   std::optional<platform::Json> settings;
   platform::plugins::UpdaterOptions options;
+  std::optional<std::string> version;  // the running version, instead of the built-in one
 };
 
 // The builder with the seven plugins in order and the program's three callbacks.

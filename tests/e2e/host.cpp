@@ -5,7 +5,10 @@
 //
 // VELLUMORA_E2E_UPDATE_ENDPOINT, _PUBKEY and _INSTALLATION point the updater at a stand-in update
 // server and a throw-away installation: the program's own installation here is the build tree,
-// which an update must never replace. Only this host reads them; the program has no such path.
+// which an update must never replace. _INSTALLATION=running lets a copy of this host that runs
+// from a throw-away installation update its own, as the program does. VELLUMORA_E2E_VERSION is
+// the running version instead of the built-in one, so that a package can hold "another version"
+// of this host. Only this host reads them; the program has no such path.
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -63,7 +66,9 @@ vellumora::UpdaterOverride test_updater() {
     override.settings = platform::Json{{"endpoints", {endpoint}}, {"pubkey", pubkey}};
   // Without a test installation of its own, the host refuses to install rather than replace
   // the build tree.
+  if (const char* version = g_getenv("VELLUMORA_E2E_VERSION")) override.version = version;
   std::string target = installation ? installation : "";
+  if (target == "running") return override;
   override.options.installation = [target]() -> platform::Result<std::filesystem::path> {
     if (target.empty()) return platform::fail("the test host installs only into VELLUMORA_E2E_UPDATE_INSTALLATION", "e2e");
     return std::filesystem::path(target);

@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -P check_install_layout.cmake
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P check_install_layout.cmake
 # Installs into a staging root (DESTDIR) for a prefix other than the configured one and checks
 # the program's folder, the relative link and the desktop file's Exec.
 set(_prefix /home/someone/.local)
@@ -10,6 +10,22 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${_root} ${CMAKE_COMMAND
 set(_installed ${_root}${_prefix})
 if(NOT EXISTS ${_installed}/lib/vellumora/vellumora OR IS_SYMLINK ${_installed}/lib/vellumora/vellumora)
   message(FATAL_ERROR "the program is not a file in lib/vellumora/")
+endif()
+# lib/vellumora is a link to the folder beside it, which an update replaces with one rename.
+if(NOT IS_SYMLINK ${_installed}/lib/vellumora)
+  message(FATAL_ERROR "lib/vellumora is not a link")
+endif()
+file(READ_SYMLINK ${_installed}/lib/vellumora _home)
+if(NOT _home STREQUAL ".vellumora-${VERSION}" OR NOT IS_DIRECTORY ${_installed}/lib/${_home})
+  message(FATAL_ERROR "lib/vellumora links to ${_home}")
+endif()
+# Installing again (a newer build over an older layout's folder included) replaces the link.
+file(REMOVE ${_installed}/lib/vellumora)
+file(RENAME ${_installed}/lib/${_home} ${_installed}/lib/vellumora)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${_root} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_prefix}
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+if(NOT IS_SYMLINK ${_installed}/lib/vellumora OR NOT EXISTS ${_installed}/lib/vellumora/vellumora)
+  message(FATAL_ERROR "installing over a folder of the older layout left no link")
 endif()
 if(NOT IS_SYMLINK ${_installed}/bin/vellumora)
   message(FATAL_ERROR "bin/vellumora is not a link")

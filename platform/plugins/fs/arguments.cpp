@@ -3,16 +3,16 @@
 namespace platform::plugins::files {
 namespace {
 
-Error invalid(const CommandCall& request, std::string_view key, std::string_view why) {
+Error invalid(const CommandArguments& request, std::string_view key, std::string_view why) {
   return Error{invalid_args(key, request.name, why), "args"};
 }
 
 // Beside a byte payload the named arguments travel as headers; the bytes are the data.
-bool bytes_with_headers(const CommandCall& request) {
+bool bytes_with_headers(const CommandArguments& request) {
   return std::holds_alternative<std::vector<std::uint8_t>>(request.body) && !request.headers.empty();
 }
 
-Result<const Json*> present(const CommandCall& request, std::string_view key, std::string_view expected) {
+Result<const Json*> present(const CommandArguments& request, std::string_view key, std::string_view expected) {
   auto value = arguments::named(request, key);
   if (!value) return std::unexpected(Error{value.error().message, "args"});
   if (*value == nullptr || (*value)->is_null()) return std::unexpected(invalid(request, key, std::string(expected) + ", got nothing"));
@@ -21,7 +21,7 @@ Result<const Json*> present(const CommandCall& request, std::string_view key, st
 
 }  // namespace
 
-Result<PathArguments> path_arguments(const CommandCall& request) {
+Result<PathArguments> path_arguments(const CommandArguments& request) {
   PathArguments args;
   auto path = arguments::string(request, "path");
   if (!path) return std::unexpected(path.error());
@@ -42,7 +42,7 @@ Result<PathArguments> path_arguments(const CommandCall& request) {
   return args;
 }
 
-Result<bool> option_flag(const CommandCall& request, const PathArguments& args,
+Result<bool> option_flag(const CommandArguments& request, const PathArguments& args,
                          std::string_view key, bool fallback) {
   auto it = args.options.find(key);
   if (it == args.options.end() || it->is_null()) return fallback;
@@ -50,7 +50,7 @@ Result<bool> option_flag(const CommandCall& request, const PathArguments& args,
   return it->get<bool>();
 }
 
-Result<std::vector<std::uint8_t>> bytes_argument(const CommandCall& request, std::string_view key) {
+Result<std::vector<std::uint8_t>> bytes_argument(const CommandArguments& request, std::string_view key) {
   constexpr std::string_view expected = "expected an array of byte values (0 to 255)";
   if (bytes_with_headers(request)) return std::get<std::vector<std::uint8_t>>(request.body);
   auto value = present(request, key, expected);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/channel/command.hpp"
+#include "platform/ipc/arguments.hpp"
 #include "platform/paths/base_directory.hpp"
 
 namespace platform::plugins::files {
@@ -18,14 +18,14 @@ struct PathArguments {
   std::optional<paths::BaseDirectory> base_dir;  // options.baseDir
 };
 
-Result<PathArguments> path_arguments(const CommandCall& request);
+Result<PathArguments> path_arguments(const CommandArguments& request);
 
 // options.<key>, `fallback` when absent or null.
-Result<bool> option_flag(const CommandCall& request, const PathArguments& args,
+Result<bool> option_flag(const CommandArguments& request, const PathArguments& args,
                          std::string_view key, bool fallback);
 
 // An array of byte values 0 to 255, or the raw byte payload itself. Beside a byte payload every
 // other argument is read from the request's headers.
-Result<std::vector<std::uint8_t>> bytes_argument(const CommandCall& request, std::string_view key);
+Result<std::vector<std::uint8_t>> bytes_argument(const CommandArguments& request, std::string_view key);
 
 }  // namespace platform::plugins::files

@@ -1,7 +1,6 @@
 #include "platform/plugins/fs/scope_check.hpp"
 
 #include "platform/acl/access_check.hpp"
-#include "platform/app/configuration.hpp"
 #include "platform/paths/canonical_path.hpp"
 #include "platform/paths/path_text.hpp"
 
@@ -21,15 +20,19 @@ std::string shown_path(std::string_view path) {
   return std::string(path.substr(0, SHOWN_PATH_BYTES)) + "…";
 }
 
-Result<paths::PathScope> scope_of(const CommandCall& request) {
-  std::vector<Json> allow, deny;
+GrantedScope granted_scope(const CommandCall& request) {
+  GrantedScope granted{{}, {}, request.identifier};
   if (request.access) {
     for (const auto* scope : request.access->scopes()) {
-      allow.insert(allow.end(), scope->allow.begin(), scope->allow.end());
-      deny.insert(deny.end(), scope->deny.begin(), scope->deny.end());
+      granted.allow.insert(granted.allow.end(), scope->allow.begin(), scope->allow.end());
+      granted.deny.insert(granted.deny.end(), scope->deny.begin(), scope->deny.end());
     }
   }
-  auto scope = paths::compile_scope(allow, deny, request.webview.app().config().settings.identifier);
+  return granted;
+}
+
+Result<paths::PathScope> scope_of(const GrantedScope& granted) {
+  auto scope = paths::compile_scope(granted.allow, granted.deny, granted.identifier);
   if (!scope) return fail("the file scope cannot be resolved: " + scope.error().message, "fs");
   return scope;
 }

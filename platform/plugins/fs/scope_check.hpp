@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/channel/command.hpp"
 #include "platform/paths/base_directory.hpp"
@@ -14,9 +15,18 @@ namespace platform::plugins::files {
 // The path as errors show it: cut after a few hundred bytes.
 std::string shown_path(std::string_view path);
 
-// The command scopes that admitted the call, with the plugin scope, as one scope; none admits
-// nothing.
-Result<paths::PathScope> scope_of(const CommandCall& request);
+// The grants of one call as plain values, taken while its handler runs: the entries of the
+// command scopes that admitted it and of the plugin scope, and the application identifier their
+// bases resolve under.
+struct GrantedScope {
+  std::vector<Json> allow;
+  std::vector<Json> deny;
+  std::string identifier;
+};
+GrantedScope granted_scope(const CommandCall& request);
+
+// The grants as one scope of canonical folders (this reads the file system); none admits nothing.
+Result<paths::PathScope> scope_of(const GrantedScope& granted);
 
 // `requested` must be absolute, or relative to `base_dir` when one is given; it is then made
 // canonical and must be admitted by `scope`. Refusals name the path as the caller wrote it.

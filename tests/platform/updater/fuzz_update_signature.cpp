@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::updater::PublicKey key;
     key.key_id = sig->key_id;
     key.key.fill(0x5a);
-    if (platform::updater::verify_package({1, 2, 3}, text, key)) std::abort();
+    static const std::uint8_t package[] = {1, 2, 3};
+    auto file = platform::updater::PackageFile::create("/tmp");
+    if (!file || !file->append(package)) std::abort();
+    if (platform::updater::verify_package(std::move(*file), text, key)) std::abort();
   }
   return 0;
 }

@@ -109,6 +109,15 @@ TEST(CheckManifest, NamesWhatIsWrongWithAMalformedManifest) {
       {with_platforms(R"({"linux-riscv64":{"url":"ftp://u.example/p","signature":"s"}})"), "is not https"},
       {with_platforms(R"({")" + key + R"(":{"url":"http://updates.example/p","signature":"s"}})"), "is not https"},
       {with_platforms(R"({")" + key + R"(":{"url":"not a url","signature":"s"}})"), "is not a valid URL"},
+      // One JSON text and nothing after it; a member name once per object, at any depth.
+      {manifest("1.0.0") + std::string("\0{}", 3), "is not valid JSON"},
+      {manifest("1.0.0") + " {}", "is not valid JSON"},
+      {R"({"version":"0.0.1","platforms":{},"version":"9.0.0"})", "holds the member \"version\" twice"},
+      {with_platforms(R"({")" + key + R"(":{"url":"https://u.example/p","signature":"s","url":"https://evil.example/p"}})"),
+       "holds the member \"url\" twice"},
+      {with_platforms(R"({")" + key + R"(":{"url":"https://u.example/a","signature":"s"},")" + key +
+                      R"(":{"url":"https://u.example/b","signature":"s"}})"),
+       "holds the member \"" + key + "\" twice"},
   };
   for (const auto& [text, expected] : cases) {
     auto result = check_manifest(text, "0.1.7");

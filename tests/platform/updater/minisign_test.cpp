@@ -25,9 +25,9 @@ TEST_F(Minisign, AcceptsPrehashedAndLegacySignaturesByTheKey) {
   for (bool legacy : {false, true}) {
     const std::string sig = sign(update_key_, package_file(), legacy, "release 0.1.8");
     ASSERT_EQ(read_signature(sig)->prehashed, !legacy);
-    auto verified = verify_package(bytes_of("the package bytes"), sig, update_key());
+    auto verified = verify_package(package_file_of(bytes_of("the package bytes")), sig, update_key());
     ASSERT_TRUE(verified) << verified.error().message;
-    EXPECT_EQ(std::string(verified->bytes().begin(), verified->bytes().end()), "the package bytes");
+    EXPECT_EQ(contents_of(verified->file()), bytes_of("the package bytes"));
     EXPECT_EQ(verified->trusted_comment(), "release 0.1.8");
   }
   // The file form and the setting form of the key are the same key.
@@ -61,7 +61,7 @@ TEST_F(Minisign, RefusesWhatTheKeyDidNotSign) {
        "trusted comment of the update package signature does not match"},
   };
   for (const auto& c : cases) {
-    auto result = verify_package(bytes_of(c.package), c.signature, c.key);
+    auto result = verify_package(package_file_of(bytes_of(c.package)), c.signature, c.key);
     ASSERT_FALSE(result) << c.what;
     EXPECT_NE(result.error().message.find(c.expected), std::string::npos) << c.what << ": " << result.error().message;
   }
@@ -97,7 +97,7 @@ TEST_F(Minisign, NamesAMalformedSignatureOrKey) {
     ASSERT_FALSE(result) << text;
     EXPECT_NE(result.error().message.find("signature is malformed: " ), std::string::npos) << result.error().message;
     EXPECT_NE(result.error().message.find(expected), std::string::npos) << text << " → " << result.error().message;
-    EXPECT_FALSE(verify_package(bytes_of("the package bytes"), text, update_key()));
+    EXPECT_FALSE(verify_package(package_file_of(bytes_of("the package bytes")), text, update_key()));
   }
 
   const std::string pub = update_key_.public_text();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,19 @@ std::string read_file(const fs::path& path) {
 }
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+platform::updater::PackageFile package_file_of(const std::vector<std::uint8_t>& bytes, const fs::path& folder) {
+  auto file = platform::updater::PackageFile::create(folder);
+  if (!file || !file->append(bytes)) throw std::runtime_error("cannot make a package file");
+  return std::move(*file);
+}
+
+std::vector<std::uint8_t> contents_of(const platform::updater::PackageFile& file) {
+  std::vector<std::uint8_t> bytes(file.size());
+  if (::pread(file.fd(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("cannot read a package file");
+  return bytes;
+}
 
 namespace {
 

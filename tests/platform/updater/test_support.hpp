@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/updater/package_file.hpp"
+
 namespace updater_test {
 
 namespace fs = std::filesystem;
@@ -29,6 +31,12 @@ class TempDir {
 void write_file(const fs::path& path, std::string_view text, mode_t mode = 0644);
 std::string read_file(const fs::path& path);
 std::vector<std::uint8_t> bytes_of(std::string_view text);
+
+// A package file holding `bytes`, as a download leaves it (in the system's temporary folder
+// unless told otherwise), and what a package file holds.
+platform::updater::PackageFile package_file_of(const std::vector<std::uint8_t>& bytes,
+                                               const fs::path& folder = fs::temp_directory_path());
+std::vector<std::uint8_t> contents_of(const platform::updater::PackageFile& file);
 
 // A minisign key pair without a password, made in `dir`.
 struct KeyPair {

@@ -2,7 +2,9 @@
 // progress, verification, and failures of the server and the transfer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/core/json.hpp"
 #include "platform/process/run.hpp"
@@ -20,6 +22,23 @@ class UpdateFlow : public KeyedSuite {
  protected:
   void SetUp() override {
     if (!loopback_http_allowed()) GTEST_SKIP() << "this build refuses http to loopback";
+    write_file(app() / "vellumora", "#!/bin/sh\necho old\n", 0755);
+  }
+  // The installation a download lands beside.
+  fs::path app() const { return root_.path() / "lib/vellumora"; }
+  std::vector<std::string> beside_installation() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(app().parent_path())) names.push_back(entry.path().filename());
+    return names;
+  }
+  Result<VerifiedPackage> download(const Update& update, const DownloadProgress& progress = {},
+                                   const TransferLimits& limits = PACKAGE_LIMITS) {
+    return download_update(update, update_key_.setting(), app(), progress, nullptr, limits);
+  }
+  static Result<void> fetch(std::string_view url, const DownloadProgress& progress = {},
+                            const Cancellation* cancel = nullptr) {
+    auto file = package_file_of({});
+    return download_package(url, file, progress, cancel);
   }
 
   // Publishes `package` signed by `signer`; the manifest offers `version`.
@@ -46,6 +65,7 @@ class UpdateFlow : public KeyedSuite {
     return update;
   }
 
+  TempDir root_;
   UpdateServer server_;
   std::string signature_;
 };
@@ -69,9 +89,9 @@ TEST_F(UpdateFlow, ChecksThenDownloadsAndVerifiesTheNewerVersion) {
   int finished = 0;
   DownloadProgress progress{[&](std::optional<std::uint64_t> n) { announced = n; },
                             [&](std::size_t n) { received += n; }, [&] { ++finished; }};
-  auto verified = download_update(**update, update_key_.setting(), progress);
+  auto verified = download(**update, progress);
   ASSERT_TRUE(verified) << verified.error().message;
-  EXPECT_TRUE(std::ranges::equal(verified->bytes(), package));
+  EXPECT_EQ(contents_of(verified->file()), package);
   EXPECT_EQ(announced, package.size());
   EXPECT_EQ(received, package.size());
   EXPECT_EQ(finished, 1);
@@ -82,7 +102,7 @@ TEST_F(UpdateFlow, RefusesPackagesTheUpdateKeyDidNotSign) {
   publish("0.1.8", package, other_key_);
   auto update = check_for_update(server_.url("/latest.json"), "0.1.7");
   ASSERT_TRUE(update && update->has_value());
-  auto by_other = download_update(**update, update_key_.setting(), {});
+  auto by_other = download(**update);
   ASSERT_FALSE(by_other);
   EXPECT_NE(by_other.error().message.find("another key"), std::string::npos) << by_other.error().message;
 
@@ -90,7 +110,7 @@ TEST_F(UpdateFlow, RefusesPackagesTheUpdateKeyDidNotSign) {
   auto tampered = package;
   tampered[tampered.size() / 2] ^= 1;
   server_.serve("/vellumora.tar.gz", {200, std::string(tampered.begin(), tampered.end())});
-  auto refused = download_update(update_for(server_.url("/vellumora.tar.gz")), update_key_.setting(), {});
+  auto refused = download(update_for(server_.url("/vellumora.tar.gz")));
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("does not match the update key"), std::string::npos);
 }
@@ -106,7 +126,7 @@ TEST_F(UpdateFlow, RefusesAPackageSignedForAnotherRelease) {
   server_.serve("/latest.json", {200, manifest("0.1.9", server_.url("/old.tar.gz"), old_signature)});
   auto update = check_for_update(server_.url("/latest.json"), "0.1.7");
   ASSERT_TRUE(update && update->has_value());
-  auto refused = download_update(**update, update_key_.setting(), {});
+  auto refused = download(**update);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("signed for another release"), std::string::npos) << refused.error().message;
   EXPECT_NE(refused.error().message.find("vellumora 0.1.6"), std::string::npos);
@@ -116,11 +136,11 @@ TEST_F(UpdateFlow, FollowsRedirectsOnlyToAllowedAddresses) {
   const auto package = make_package("0.1.8");
   publish("0.1.8", package, update_key_, "/files/v0.1.8.tar.gz");
   server_.serve("/moved.tar.gz", {302, "", "/files/v0.1.8.tar.gz"});
-  auto moved = download_update(update_for(server_.url("/moved.tar.gz")), update_key_.setting(), {});
+  auto moved = download(update_for(server_.url("/moved.tar.gz")));
   ASSERT_TRUE(moved) << moved.error().message;
 
   server_.serve("/away.tar.gz", {302, "", "http://updates.example/v0.1.8.tar.gz"});
-  auto away = download_package(server_.url("/away.tar.gz"), {});
+  auto away = fetch(server_.url("/away.tar.gz"));
   ASSERT_FALSE(away);
   EXPECT_NE(away.error().message.find("redirected to is not https"), std::string::npos) << away.error().message;
 }
@@ -128,8 +148,12 @@ TEST_F(UpdateFlow, FollowsRedirectsOnlyToAllowedAddresses) {
 TEST_F(UpdateFlow, ReportsServerAndTransferFailures) {
   server_.serve("/broken.json", {500, "oops"});
   server_.serve("/malformed.json", {200, R"({"version":"0.1.8"})"});
-  server_.serve("/huge.json", {200, std::string(MAX_MANIFEST_BYTES + 1, ' ')});
-  CuttingServer cutting(200000);
+  server_.serve("/huge.json", {200, std::string(MANIFEST_LIMITS.max_bytes + 1, ' ')});
+  // Headers promising 200,000 bytes, half of them, and the connection closes.
+  RawServer cutting([](RawServer& server, int client) {
+    server.send_all(client, "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
+                                std::string(100000, 'x'));
+  });
   const std::pair<std::string, std::string> cases[] = {
       {server_.url("/missing.json"), "answered 404"},
       {server_.url("/broken.json"), "answered 500"},
@@ -146,7 +170,7 @@ TEST_F(UpdateFlow, ReportsServerAndTransferFailures) {
 
   int finished = 0;
   std::size_t received = 0;
-  auto cut = download_package(cutting.url("/vellumora.tar.gz"),
+  auto cut = fetch(cutting.url("/vellumora.tar.gz"),
                               {nullptr, [&](std::size_t n) { received += n; }, [&] { ++finished; }});
   ASSERT_FALSE(cut);
   EXPECT_NE(cut.error().message.find("broke off"), std::string::npos) << cut.error().message;
@@ -158,11 +182,49 @@ TEST_F(UpdateFlow, StopsWhenCancelled) {
   server_.serve("/big.tar.gz", {200, std::string(4 << 20, 'p')});
   Cancellation cancel;
   int finished = 0;
-  auto result = download_package(server_.url("/big.tar.gz"),
+  auto result = fetch(server_.url("/big.tar.gz"),
                                  {nullptr, [&](std::size_t) { cancel.cancel(); }, [&] { ++finished; }}, &cancel);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "the download was cancelled");
   EXPECT_EQ(finished, 0);
+}
+
+// A server that never stops sending, without a Content-Length: the download is refused at its
+// size bound, held on disk beside the installation (not in memory) and gone with the refusal.
+TEST_F(UpdateFlow, RefusesAnEndlessBodyAtItsBound) {
+  RawServer endless([](RawServer& server, int client) {
+    if (!server.send_all(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+    const std::string block(64 * 1024, 'e');
+    while (server.send_all(client, block)) {
+    }
+  });
+  publish("0.1.8", make_package("0.1.8"), update_key_);
+  std::size_t received = 0;
+  auto refused = download(update_for(endless.url("/vellumora.tar.gz")), {nullptr, [&](std::size_t n) { received += n; }, nullptr},
+                          {std::uint64_t{8} << 20, std::chrono::minutes(1)});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("holds more than 8388608 bytes"), std::string::npos) << refused.error().message;
+  EXPECT_LE(received, std::size_t{8} << 20);
+  EXPECT_EQ(beside_installation(), std::vector<std::string>{"vellumora"});
+}
+
+// A server that trickles a byte now and then never trips the stall timeout; the overall deadline
+// ends the transfer, in the headers as in the body.
+TEST_F(UpdateFlow, GivesUpOnATrickleAtTheDeadline) {
+  const auto trickle = [](std::string head) {
+    return [head](RawServer& server, int client) {
+      if (!server.send_all(client, head)) return;
+      while (server.send_all(client, "x")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+  };
+  RawServer in_headers(trickle("HTTP/1.1 200 OK\r\nX-Slow: "));
+  RawServer in_body(trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"));
+  for (const RawServer* server : {&in_headers, &in_body}) {
+    auto result = fetch_manifest(server->url("/latest.json"), nullptr, {MANIFEST_LIMITS.max_bytes, std::chrono::milliseconds(700)});
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().message.find("did not send " + server->url("/latest.json") + " within 700 ms"), std::string::npos)
+        << result.error().message;
+  }
 }
 
 TEST(UpdateTls, RefusesAServerWhoseCertificateTheSystemDoesNotTrust) {

@@ -107,9 +107,9 @@ std::string UpdateServer::url(const std::string& path) const {
   return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
-CuttingServer::CuttingServer(std::size_t size) : size_(size) {
+RawServer::RawServer(Talk talk) {
   listener_ = listen_loopback(port_);
-  thread_ = std::thread([this] {
+  thread_ = std::thread([this, talk = std::move(talk)] {
     for (;;) {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
@@ -120,21 +120,30 @@ CuttingServer::CuttingServer(std::size_t size) : size_(size) {
         if (n <= 0) break;
         request.append(buffer, static_cast<std::size_t>(n));
       }
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_) +
-                                "\r\nConnection: close\r\n\r\n" + std::string(size_ / 2, 'x');
-      [[maybe_unused]] auto written = ::write(client, reply.data(), reply.size());
+      talk(*this, client);
       ::close(client);
     }
   });
 }
 
-CuttingServer::~CuttingServer() {
+RawServer::~RawServer() {
+  stopping_ = true;
   ::shutdown(listener_, SHUT_RDWR);
   thread_.join();
   ::close(listener_);
 }
 
-std::string CuttingServer::url(const std::string& path) const {
+bool RawServer::send_all(int client, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (stopping_) return false;
+    const ssize_t n = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return !stopping_;
+}
+
+std::string RawServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // A stand-in update server on 127.0.0.1 (libsoup's server on its own thread and main context),
 // and a server that cuts every answer off halfway through its body.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace updater_test {
@@ -40,19 +43,22 @@ class UpdateServer {
   bool https_ = false;
 };
 
-// Answers each request with headers promising `size` bytes, sends half of them, and closes.
-class CuttingServer {
+// Answers each request by handing the connection to `talk`, which writes what it likes with
+// `send_all` until that fails (the client went away) or the server is stopping.
+class RawServer {
  public:
-  explicit CuttingServer(std::size_t size);
-  ~CuttingServer();
-  CuttingServer(const CuttingServer&) = delete;
-  CuttingServer& operator=(const CuttingServer&) = delete;
+  using Talk = std::function<void(RawServer&, int client)>;
+  explicit RawServer(Talk talk);
+  ~RawServer();
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
   std::string url(const std::string& path) const;
+  bool send_all(int client, std::string_view bytes);
 
  private:
   int listener_ = -1;
   unsigned port_ = 0;
-  std::size_t size_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 

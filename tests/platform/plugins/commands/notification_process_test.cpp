@@ -1,4 +1,6 @@
 // notification: permission answers and notify; process: exit and restart.
+#include <filesystem>
+
 #include "tests/platform/plugins/commands/page.hpp"
 
 namespace plugin_test {
@@ -85,6 +87,8 @@ TEST_F(Process, RestartEndsTheLoopOrSaysWhyNot) {
   EXPECT_TRUE(a.ok);
   EXPECT_EQ(rec().restarts, 1);
   EXPECT_EQ(rec().quit_status, 0);
+  // Outside an installation it is the file this process started from.
+  EXPECT_EQ(rec().restarted_program, std::filesystem::canonical("/proc/self/exe").string());
   rec().fail_restart = true;
   Answer failed = invoke("plugin:process|restart");
   EXPECT_EQ(error_of(failed), "plugin:process|restart failed: the program cannot be found again");

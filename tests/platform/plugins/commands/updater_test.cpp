@@ -1,5 +1,6 @@
 // The updater plugin as the page calls it, against a stand-in update server on loopback and a
 // throw-away installation: check, download with progress, install, and the refusals.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -143,6 +144,40 @@ TEST_F(Updater, DownloadAndInstallDoesBoth) {
   auto done = call("plugin:updater|download_and_install", {{"rid", checked_rid()}});
   ASSERT_TRUE(done.ok) << done.text;
   EXPECT_EQ(run_installed(), "vellumora " + std::string(NEWER) + "\n");
+}
+
+TEST_F(Updater, ThePageCancelsADownloadUnderWay) {
+  std::atomic<bool> sending = false;
+  RawServer slow([&](RawServer& server, int client) {
+    if (!server.send_all(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")) return;
+    sending = true;
+    while (server.send_all(client, "x")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  const auto package = make_package(std::string(NEWER));
+  std::string manifest = publish(NEWER, package, package);
+  const std::string fast = server_.url("/vellumora.tar.gz");
+  manifest.replace(manifest.find(fast), fast.size(), slow.url("/vellumora.tar.gz"));
+  server_.serve("/latest.json", {200, manifest});
+  std::uint64_t rid = checked_rid();
+
+  auto downloading = platform::headless::send_page_message(
+      app_, platform::headless::command_message(app_, "plugin:updater|download", {{"rid", rid}}));
+  for (int i = 0; !sending && i < 2000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(sending);
+  auto cancelled = call("plugin:updater|download", {{"rid", rid}, {"cancel", true}});
+  ASSERT_TRUE(cancelled.ok) << cancelled.text;
+  for (int i = 0; downloading->count == 0 && i < 6000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app_.backend->drain();
+  }
+  EXPECT_EQ(error_of(*downloading), "plugin:updater|download failed: the download was cancelled");
+  // Nothing is left to install, the update can be downloaded again, and a rid the check never
+  // gave is refused.
+  EXPECT_EQ(error_of(call("plugin:updater|install", {{"rid", rid}})),
+            "plugin:updater|install failed: the update " + std::to_string(rid) + " has not been downloaded and verified");
+  EXPECT_EQ(error_of(call("plugin:updater|download", {{"rid", rid + 1}, {"cancel", true}})),
+            "plugin:updater|download failed: no update with id " + std::to_string(rid + 1));
+  EXPECT_EQ(run_installed(), "vellumora old\n");
 }
 
 TEST_F(Updater, RefusesATamperedPackageAndInstallsNothing) {
