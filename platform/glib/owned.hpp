@@ -34,6 +34,11 @@ struct Release<GVariant> {
   static GVariant* ref(GVariant* value) { return g_variant_ref(value); }
 };
 template <>
+struct Release<GBytes> {
+  static void free(GBytes* bytes) { g_bytes_unref(bytes); }
+  static GBytes* ref(GBytes* bytes) { return g_bytes_ref(bytes); }
+};
+template <>
 struct Release<GUri> {
   static void free(GUri* uri) { g_uri_unref(uri); }
   static GUri* ref(GUri* uri) { return g_uri_ref(uri); }

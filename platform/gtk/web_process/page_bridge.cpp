@@ -24,10 +24,12 @@
 #include "platform/acl/page_admission.hpp"
 #include "platform/app/documents.hpp"
 #include "platform/core/startup_trace.hpp"
+#include "platform/glib/owned.hpp"
 #include "platform/gtk/web_process/bridge_protocol.hpp"
 
 namespace {
 
+using platform::glib::Owned;
 using platform::gtk::bridge::BRIDGE_GLOBAL;
 
 struct Settings {
@@ -39,12 +41,11 @@ struct Settings {
 // The admitted top-frame document a page shows now, if any: a new one for every cleared window
 // object, or one the back/forward cache shows again.
 struct ShowingDocument {
-  std::uint64_t id = 0;           // 0: none of ours shows
-  JSCContext* context = nullptr;  // a reference of ours
+  std::uint64_t id = 0;  // 0: none of ours shows
+  Owned<JSCContext> context;
 
   void clear() {
-    if (context) g_object_unref(context);
-    context = nullptr;
+    context.reset();
     id = 0;
   }
 };
@@ -75,10 +76,8 @@ JSCContext* showing_context(WebKitWebPage* page) {
 // global object one context, and the one we hold stays the same object.
 bool frame_shows(WebKitWebPage* page, JSCContext* context) {
   if (!context) return false;
-  JSCContext* now = showing_context(page);
-  bool same = now == context;
-  if (now) g_object_unref(now);
-  return same;
+  Owned<JSCContext> now(showing_context(page));
+  return now.get() == context;
 }
 
 // The page of a document that shows now; none when it is gone or hidden.
@@ -86,12 +85,11 @@ WebKitWebPage* current(guint64 page_id, std::uint64_t document) {
   auto it = showing.find(page_id);
   if (it == showing.end() || it->second.id != document) return nullptr;
   WebKitWebPage* page = webkit_web_process_extension_get_page(extension, page_id);
-  return page && frame_shows(page, it->second.context) ? page : nullptr;
+  return page && frame_shows(page, it->second.context.get()) ? page : nullptr;
 }
 
 void answer(JSCValue* callback, const char* text) {
-  JSCValue* result = jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE);
-  if (result) g_object_unref(result);
+  Owned<JSCValue> result(jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE));
 }
 
 std::string refusal(std::string_view why) {
@@ -105,21 +103,15 @@ std::string refusal(std::string_view why) {
 struct Pending {
   guint64 page = 0;
   std::uint64_t document = 0;
-  JSCValue* callback = nullptr;
+  Owned<JSCValue> callback;
   unsigned files = 0;
-  ~Pending() {
-    if (callback) g_object_unref(callback);
-  }
 };
 
 // The answers that reached documents waiting in the back/forward cache, the longest hidden first:
 // each gets its answers when it shows again.
-struct Unref {
-  void operator()(JSCValue* value) const { g_object_unref(value); }
-};
 struct HeldAnswers {
   std::uint64_t document = 0;
-  std::vector<std::pair<std::unique_ptr<JSCValue, Unref>, std::string>> answers;  // the page's callback, its answer
+  std::vector<std::pair<Owned<JSCValue>, std::string>> answers;  // the page's callback, its answer
 };
 std::deque<HeldAnswers> hidden;
 
@@ -128,7 +120,6 @@ HeldAnswers* held_for(std::uint64_t document) {
     if (entry.document == document) return &entry;
   return nullptr;
 }
-
 
 // Memory files of messages not yet answered, in this process. Each costs a descriptor here and
 // in the UI process until its answer; past the bound, messages wait (in order) for answers.
@@ -139,22 +130,20 @@ void send_waiting();
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   files_in_flight -= pending->files;
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  GError* raw_error = nullptr;
+  Owned<WebKitUserMessage> reply(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  Owned<GError> error(raw_error);
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
   std::string text = params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)
                          ? g_variant_get_string(params, nullptr)
                          : refusal("the application did not answer the page message");
   // An answer for a document that has gone is dropped: it was never the new document's. One for
   // a document in the cache waits until it shows again.
   if (current(pending->page, pending->document)) {
-    answer(pending->callback, text.c_str());
+    answer(pending->callback.get(), text.c_str());
   } else if (HeldAnswers* held = held_for(pending->document)) {
-    held->answers.emplace_back(std::unique_ptr<JSCValue, Unref>(std::exchange(pending->callback, nullptr)),
-                               std::move(text));
+    held->answers.emplace_back(std::move(pending->callback), std::move(text));
   }
-  if (reply) g_object_unref(reply);
-  if (error) g_error_free(error);
   send_waiting();
 }
 
@@ -199,12 +188,12 @@ struct Data {
 };
 
 // The member of INVOKE_TYPE for `data`: inline, or a memory file appended to `files`.
-GVariant* member_of(const Data& data, bool payload, GUnixFDList*& files, unsigned& count) {
+GVariant* member_of(const Data& data, bool payload, Owned<GUnixFDList>& files, unsigned& count) {
   namespace bridge = platform::gtk::bridge;
   if (goes_as_file(data.size)) {
     if (int fd = memory_file_of(data.at(), data.size); fd >= 0) {
-      if (!files) files = g_unix_fd_list_new();
-      gint index = g_unix_fd_list_append(files, fd, nullptr);
+      if (!files) files.reset(g_unix_fd_list_new());
+      gint index = g_unix_fd_list_append(files.get(), fd, nullptr);
       close(fd);
       if (index >= 0) {
         ++count;
@@ -223,7 +212,7 @@ struct Outgoing {
   std::string name;
   Data payload;
   Data headers;
-  JSCValue* callback = nullptr;  // a reference of ours
+  Owned<JSCValue> callback;
 
   unsigned files() const { return goes_as_file(payload.size) + goes_as_file(headers.size); }
 };
@@ -236,14 +225,10 @@ void send(Outgoing& out) {
     // Sent now it would come from a document that does not show. One in the cache hears so when
     // it shows again; the answer of a gone one would be dropped anyway.
     if (HeldAnswers* held = held_for(out.document.id))
-      held->answers.emplace_back(std::unique_ptr<JSCValue, Unref>(out.callback),
-                                 refusal("page message from a document that is no longer showing"));
-    else
-      g_object_unref(out.callback);
-    out.callback = nullptr;
+      held->answers.emplace_back(std::move(out.callback), refusal("page message from a document that is no longer showing"));
     return;
   }
-  GUnixFDList* files = nullptr;
+  Owned<GUnixFDList> files;
   unsigned count = 0;
   GVariant* payload = member_of(out.payload, true, files, count);
   GVariant* headers = member_of(out.headers, false, files, count);
@@ -252,11 +237,9 @@ void send(Outgoing& out) {
                          g_variant_new_string(out.name.c_str()), g_variant_new_variant(payload),
                          g_variant_new_variant(headers), g_variant_new_uint64(out.document.id)};
   GVariant* params = g_variant_new_tuple(members, G_N_ELEMENTS(members));
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, files);
-  if (files) g_object_unref(files);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(platform::gtk::bridge::INVOKE, params, files.get());
   files_in_flight += count;
-  auto* pending = new Pending{out.document.page, out.document.id, out.callback, count};
-  out.callback = nullptr;
+  auto* pending = new Pending{out.document.page, out.document.id, std::move(out.callback), count};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
 }
 
@@ -270,7 +253,7 @@ void send_waiting() {
 }
 
 // The page's value as text or bytes; false for anything else.
-bool data_of(JSCValue* value, Data& data, std::unique_ptr<char, decltype(&g_free)>& text) {
+bool data_of(JSCValue* value, Data& data, Owned<char>& text) {
   if (jsc_value_is_string(value)) {
     text.reset(jsc_value_to_string(value));
     data.borrowed = text.get();
@@ -292,16 +275,15 @@ bool data_of(JSCValue* value, Data& data, std::unique_ptr<char, decltype(&g_free
 // a NUL, and either would make another name of it.
 std::optional<std::string> name_of(JSCValue* command) {
   if (!jsc_value_is_string(command)) return std::nullopt;
-  GBytes* bytes = jsc_value_to_string_as_bytes(command);
+  Owned<GBytes> bytes(jsc_value_to_string_as_bytes(command));
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   std::string name(data ? data : "", size);
-  g_bytes_unref(bytes);
   std::size_t units = 0;  // UTF-16 code units of the converted text
   for (unsigned char c : name) units += ((c & 0xC0) != 0x80) + ((c & 0xF8) == 0xF0);
-  JSCValue* length = jsc_value_object_get_property(command, "length");
-  bool whole = length && jsc_value_is_number(length) && jsc_value_to_double(length) == static_cast<double>(units);
-  if (length) g_object_unref(length);
+  Owned<JSCValue> length(jsc_value_object_get_property(command, "length"));
+  bool whole =
+      length && jsc_value_is_number(length.get()) && jsc_value_to_double(length.get()) == static_cast<double>(units);
   if (!whole || name.find('\0') != std::string::npos) return std::nullopt;
   return name;
 }
@@ -314,16 +296,16 @@ void post(JSCValue* command, JSCValue* payload, JSCValue* headers, JSCValue* cal
   if (!jsc_value_is_function(callback)) return;
   if (!current(ref.page, ref.id))
     return answer(callback, refusal("page message from a document that is no longer showing").c_str());
-  Outgoing out{ref, {}, {}, {}, nullptr};
-  std::unique_ptr<char, decltype(&g_free)> payload_text(nullptr, g_free);
-  std::unique_ptr<char, decltype(&g_free)> headers_text(nullptr, g_free);
+  Outgoing out{ref, {}, {}, {}, {}};
+  Owned<char> payload_text;
+  Owned<char> headers_text;
   auto name = name_of(command);
   if (!name || !data_of(payload, out.payload, payload_text))
     return answer(callback, refusal("malformed page message").c_str());
   if (jsc_value_is_string(headers)) data_of(headers, out.headers, headers_text);
   out.headers.bytes = false;
   out.name = std::move(*name);
-  out.callback = JSC_VALUE(g_object_ref(callback));
+  out.callback = Owned<JSCValue>::share(callback);
   if (waiting.empty() && (files_in_flight == 0 || files_in_flight + out.files() <= MAX_FILES_IN_FLIGHT))
     return send(out);
   out.payload.keep();
@@ -339,10 +321,8 @@ void tell_view(WebKitWebPage* page, std::uint64_t document, unsigned char state)
 }
 
 bool property_true(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  bool yes = value && jsc_value_to_boolean(value);
-  if (value) g_object_unref(value);
-  return yes;
+  Owned<JSCValue> value(jsc_value_object_get_property(object, name));
+  return value && jsc_value_to_boolean(value.get());
 }
 
 // A document's own pageshow and pagehide, seen before any page listener: leaving for the cache or
@@ -369,12 +349,12 @@ void on_transition(JSCValue* event, gpointer data) {
   }
   if (!persisted) return;  // its first showing: it has been current since its window was made
   // Dispatched to this document as the frame shows it again, so the frame's context is its own.
-  JSCContext* context = showing_context(page);
+  Owned<JSCContext> context(showing_context(page));
   if (!context) return;
   ShowingDocument& record = showing[ref.page];
   record.clear();
   record.id = ref.id;
-  record.context = context;
+  record.context = std::move(context);
   tell_view(page, ref.id, platform::gtk::bridge::DOCUMENT_SHOWN);
   for (auto it = hidden.begin(); it != hidden.end(); ++it) {
     if (it->document != ref.id) continue;
@@ -386,39 +366,34 @@ void on_transition(JSCValue* event, gpointer data) {
 }
 
 void watch_transitions(JSCContext* context, const DocumentRef& ref) {
-  JSCValue* global = jsc_context_get_global_object(context);
+  Owned<JSCValue> global(jsc_context_get_global_object(context));
   for (auto [type, show] : {std::pair{"pageshow", true}, std::pair{"pagehide", false}}) {
-    JSCValue* listener = jsc_value_new_function(context, nullptr, G_CALLBACK(on_transition), new Transition{ref, show},
-                                                +[](gpointer p) { delete static_cast<Transition*>(p); }, G_TYPE_NONE, 1,
-                                                JSC_TYPE_VALUE);
-    JSCValue* result = jsc_value_object_invoke_method(global, "addEventListener", G_TYPE_STRING, type, JSC_TYPE_VALUE,
-                                                      listener, G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
-    if (result) g_object_unref(result);
-    g_object_unref(listener);
+    Owned<JSCValue> listener(jsc_value_new_function(context, nullptr, G_CALLBACK(on_transition),
+                                                    new Transition{ref, show},
+                                                    +[](gpointer p) { delete static_cast<Transition*>(p); },
+                                                    G_TYPE_NONE, 1, JSC_TYPE_VALUE));
+    Owned<JSCValue> result(jsc_value_object_invoke_method(global.get(), "addEventListener", G_TYPE_STRING, type,
+                                                          JSC_TYPE_VALUE, listener.get(), G_TYPE_BOOLEAN, TRUE,
+                                                          G_TYPE_NONE));
   }
   jsc_context_clear_exception(context);
-  g_object_unref(global);
 }
 
 void install(JSCContext* context, const DocumentRef& ref) {
   watch_transitions(context, ref);
-  JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
-  JSCValue* post_fn = jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
-                                             +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE, 4,
-                                             JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  jsc_value_object_set_property(bridge, "post", post_fn);
-  jsc_context_set_value(context, BRIDGE_GLOBAL, bridge);
+  Owned<JSCValue> bridge(jsc_value_new_object(context, nullptr, nullptr));
+  Owned<JSCValue> post_fn(jsc_value_new_function(context, "post", G_CALLBACK(post), new DocumentRef(ref),
+                                                 +[](gpointer p) { delete static_cast<DocumentRef*>(p); }, G_TYPE_NONE,
+                                                 4, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  jsc_value_object_set_property(bridge.get(), "post", post_fn.get());
+  jsc_context_set_value(context, BRIDGE_GLOBAL, bridge.get());
   for (const std::string& script : settings->scripts) {
-    JSCValue* result = jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size()));
-    if (result) g_object_unref(result);
+    Owned<JSCValue> result(jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size())));
     jsc_context_clear_exception(context);
   }
   // The core script takes the bridge away; should it not have run, nobody else may find it.
-  JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_delete_property(global, BRIDGE_GLOBAL);
-  g_object_unref(global);
-  g_object_unref(post_fn);
-  g_object_unref(bridge);
+  Owned<JSCValue> global(jsc_context_get_global_object(context));
+  jsc_value_object_delete_property(global.get(), BRIDGE_GLOBAL);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -430,9 +405,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (!settings->admission.admits(url)) return;
   if (++last_document == 0) ++last_document;
   document.id = last_document;
-  document.context = webkit_frame_get_js_context_for_script_world(frame, world);
+  document.context.reset(webkit_frame_get_js_context_for_script_world(frame, world));
   platform::startup_mark("web process: page scripts install begin");
-  install(document.context, DocumentRef{webkit_web_page_get_id(page), document.id, std::move(url)});
+  install(document.context.get(), DocumentRef{webkit_web_page_get_id(page), document.id, std::move(url)});
   platform::startup_mark("web process: page scripts installed");
 }
 
@@ -443,22 +418,18 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   auto it = showing.find(webkit_web_page_get_id(page));
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(platform::gtk::bridge::EVAL_TYPE)) &&
       it != showing.end() && it->second.id != 0) {
-    GVariant* text = g_variant_get_child_value(params, 0);
-    GVariant* target = g_variant_get_child_value(params, 1);
-    std::uint64_t wanted = g_variant_get_uint64(target);
-    g_variant_unref(target);
-    if ((wanted == 0 || wanted == it->second.id) && frame_shows(page, it->second.context)) {
+    Owned<GVariant> text(g_variant_get_child_value(params, 0));
+    Owned<GVariant> target(g_variant_get_child_value(params, 1));
+    std::uint64_t wanted = g_variant_get_uint64(target.get());
+    if ((wanted == 0 || wanted == it->second.id) && frame_shows(page, it->second.context.get())) {
       // Ours for the run: the script may make the record let go of it.
-      JSCContext* context = JSC_CONTEXT(g_object_ref(it->second.context));
+      auto context = Owned<JSCContext>::share(it->second.context.get());
       gsize length = 0;
-      const char* script = g_variant_get_string(text, &length);
-      JSCValue* result = jsc_context_evaluate(context, script, static_cast<gssize>(length));
-      if (result) g_object_unref(result);
-      jsc_context_clear_exception(context);
-      g_object_unref(context);
+      const char* script = g_variant_get_string(text.get(), &length);
+      Owned<JSCValue> result(jsc_context_evaluate(context.get(), script, static_cast<gssize>(length)));
+      jsc_context_clear_exception(context.get());
       ran = true;
     }
-    g_variant_unref(text);
   }
   webkit_user_message_send_reply(message, webkit_user_message_new("", g_variant_new_boolean(ran)));
   return TRUE;
@@ -466,13 +437,11 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 std::vector<std::string> strings_of(GVariant* init, const char* key) {
   std::vector<std::string> out;
-  GVariant* list = g_variant_lookup_value(init, key, G_VARIANT_TYPE_STRING_ARRAY);
+  Owned<GVariant> list(g_variant_lookup_value(init, key, G_VARIANT_TYPE_STRING_ARRAY));
   if (!list) return out;
   gsize n = 0;
-  const gchar** items = g_variant_get_strv(list, &n);
-  for (gsize i = 0; i < n; ++i) out.emplace_back(items[i]);
-  g_free(items);
-  g_variant_unref(list);
+  Owned<const gchar*> items(g_variant_get_strv(list.get(), &n));
+  for (gsize i = 0; i < n; ++i) out.emplace_back(items.get()[i]);
   return out;
 }
 
